@@ -1,0 +1,34 @@
+# Shared set-up for run.sh, test.sh and CI: installs what a fresh Debian 12
+# machine lacks, then configures and builds one build folder.
+# Source it; it defines functions only.
+
+GC_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    fonts-dejavu-core xvfb xauth
+)
+
+gc_install_packages() {
+    local missing=()
+    local p
+    for p in "${GC_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; return 1; }
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# gc_build BUILD_DIR [extra cmake arguments...]
+gc_build() {
+    local dir=$1
+    shift
+    cmake -S "$GC_ROOT" -B "$dir" -G Ninja "$@" || return 1
+    cmake --build "$dir" --parallel "$(nproc)"
+}

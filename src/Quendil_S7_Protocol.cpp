@@ -1,0 +1,20 @@
+#include "app/MessageService.h"
+#include "app/SharedState.h"
+#include "app/TFQuendileFirmWare.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+
+    Shared_State state;
+    DialogMessageService messages;
+
+    // The main window comes first: its creation builds the shared state and
+    // fills the text table that every other window reads at its creation.
+    TFQuendileFirmWare mainWindow(state, messages, QCoreApplication::applicationDirPath());
+
+    mainWindow.show();
+    return app.exec();
+}

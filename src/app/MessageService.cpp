@@ -1,0 +1,19 @@
+#include "app/MessageService.h"
+
+#include <QMessageBox>
+
+void DialogMessageService::showError(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QStringLiteral("Error"), text, QMessageBox::Ok);
+}
+
+void DialogMessageService::showWarning(QWidget* parent, const QString& text)
+{
+    QMessageBox::warning(parent, QStringLiteral("Warning"), text, QMessageBox::Ok);
+}
+
+bool DialogMessageService::confirm(QWidget* parent, const QString& text)
+{
+    return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,35 @@
+#include "app/SharedState.h"
+
+#include "common/Paths.h"
+
+void Shared_State::Set_Files()
+{
+    // Without an active configuration there is no usable path; leave none
+    // rather than one that points at the root folder.
+    if (Conf_Folder.isEmpty()) {
+        File_ParGen.clear();
+        File_S7_Protocol.clear();
+        return;
+    }
+    File_ParGen = joinPath(Conf_Folder, QStringLiteral("ParGen.xml"));
+    File_S7_Protocol = joinPath(Conf_Folder, QStringLiteral("S7_Protocol.xml"));
+}
+
+void Shared_State::setProgramFolder(const QString& folder)
+{
+    Prog_Folder = folder;
+    Master_Folder = joinPath(folder, QStringLiteral("MASTER"));
+    Projects_Folder = joinPath(folder, QStringLiteral("PROJECTS"));
+    Language_Folder = joinPath(folder, QStringLiteral("LANGUAGE"));
+}
+
+void Shared_State::resetSettings()
+{
+    Conf_Name.clear();
+    Last_IP_Address = Default_IP_Address;
+    Cur_Language = Default_Language;
+    enable_internet = false;
+    enable_update = false;
+    enable_jump_field_tables = false;
+    Double_Click_Auto_Size = false;
+}

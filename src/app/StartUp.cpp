@@ -1,0 +1,40 @@
+#include "app/StartUp.h"
+
+#include "app/Settings.h"
+#include "app/SharedState.h"
+#include "common/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void Create_Program_Folders(const Shared_State& state)
+{
+    for (const QString& folder : {state.Master_Folder, state.Projects_Folder, state.Language_Folder}) {
+        if (!QFileInfo(folder).isDir())
+            QDir().mkdir(folder);
+    }
+}
+
+void Reopen_Last_Configuration(Shared_State& state)
+{
+    state.Conf_Folder.clear();
+    if (!isSingleFolderName(state.Conf_Name))
+        return;
+    const QString folder = joinPath(state.Projects_Folder, state.Conf_Name);
+    if (QFileInfo(folder).isDir())
+        state.Conf_Folder = folder;
+}
+
+void Start_Shared_State(Shared_State& state, const QString& progFolder)
+{
+    state.Text_Table = TextTable();
+    state.setProgramFolder(progFolder);
+    Create_Program_Folders(state);
+    state.Update_Option = 0;
+    state.Update_Read_Back = true;
+    Read_Setting(state);
+    Select_Lang(state.Text_Table, state.Language_Folder, state.Cur_Language);
+    Reopen_Last_Configuration(state);
+    state.Set_Files();
+    state.Row_Copy_Buffer.clear();
+}

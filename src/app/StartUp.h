@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+struct Shared_State;
+
+// Creates MASTER, PROJECTS and LANGUAGE below the program folder when they
+// are missing (one level). A folder that cannot be created is not reported:
+// the operations that use it fail in their own way later.
+void Create_Program_Folders(const Shared_State& state);
+
+// Makes the remembered configuration active when its folder exists below the
+// projects folder. Conf_Name is kept either way, so a configuration whose
+// folder comes back is reopened at a later start.
+void Reopen_Last_Configuration(Shared_State& state);
+
+// The start-up work of the main window's creation that needs no window:
+// folders, settings, the text table in the remembered language, the last
+// configuration, the file paths and an empty copy buffer.
+void Start_Shared_State(Shared_State& state, const QString& progFolder);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// One sub-command of gc20417-cli: takes its own arguments, writes its output
+// and errors, and returns the process exit code.
+struct CliStreams
+{
+    QTextStream& out;
+    QTextStream& err;
+};
+
+int runTextsCommand(const QStringList& args, CliStreams io);

@@ -1,0 +1,33 @@
+#include "cli/CliCommands.h"
+
+#include "lang/TextTable.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+// gc20417-cli texts [LANGUAGE_FILE]: the text table as a JSON array, index =
+// position, so a language file can be checked against the built-in texts.
+int runTextsCommand(const QStringList& args, CliStreams io)
+{
+    if (args.size() > 1) {
+        io.err << "usage: gc20417-cli texts [LANGUAGE_FILE]\n";
+        return 2;
+    }
+    TextTable table;
+    table.Fill_Default_Texts();
+    if (!args.isEmpty()) {
+        const QString& path = args.first();
+        if (!QFileInfo(path).isFile()) {
+            io.err << "gc20417-cli: no language file at " << path << '\n';
+            return 1;
+        }
+        if (!table.Load_Lang_File(path)) {
+            io.err << "gc20417-cli: cannot read language file " << path << '\n';
+            return 1;
+        }
+    }
+    io.out << QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(table.entries())).toJson(QJsonDocument::Indented));
+    return 0;
+}

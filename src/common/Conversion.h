@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// The one whole-number conversion of the program. Every validation and the
+// image compiler go through it, so a value that passes a check compiles to
+// the very number that was checked.
+//
+// Accepted: leading blanks (spaces), an optional '+' or '-', then one or more
+// decimal digits and nothing after them, within the signed 32-bit range.
+// Anything else (the empty text, trailing blanks, hexadecimal, a number out of
+// range) is not a number.
+std::optional<int> parseWholeNumber(QStringView text);
+
+// parseWholeNumber with a fallback for texts that are not a number.
+int strToIntDef(QStringView text, int fallback);
+
+// Flags in files: only "1" (settings, communication parameters) or "Y" (S7
+// rules) means on; every other text, the empty one included, means off.
+inline bool isFlagOne(QStringView text)
+{
+    return text == u"1";
+}
+inline bool isFlagYes(QStringView text)
+{
+    return text == u"Y";
+}
+inline QString flagOneText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+inline QString flagYesText(bool on)
+{
+    return on ? QStringLiteral("Y") : QStringLiteral("N");
+}

@@ -1,0 +1,159 @@
+#include "lang/TextTable.h"
+
+#include "common/Conversion.h"
+#include "common/Paths.h"
+#include "lang/EnglishTexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+const QString kPilcrow = QStringLiteral("\u00B6");
+const QString kCommentMark = QStringLiteral("/#/");
+
+// Removes leading and trailing blanks and control characters: every character
+// whose code is at most that of the blank.
+QString trimControl(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it
+// leaves undefined map to the control characters of the same code.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decodeWindows1252(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.append(QChar(byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : char16_t(byte)));
+    }
+    return text;
+}
+
+// One line of a language file: "STR<index> = <text>". Returns the index and
+// text to store, or nothing when the line sets no entry.
+std::optional<std::pair<int, QString>> parseLanguageLine(const QString& rawLine, int entryCount)
+{
+    const QString line = trimControl(rawLine);
+    if (!line.startsWith(u"STR"))
+        return std::nullopt;
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return std::nullopt;
+    // The index runs from just after "STR" to the character before "=",
+    // which is taken as the separating blank and dropped, whatever it is:
+    // "STR12=Hello" therefore sets entry 1.
+    const qsizetype indexLength = equals - 1 - 3;
+    const QString indexText = indexLength > 0 ? trimControl(QStringView(line).sliced(3, indexLength)) : QString();
+    const std::optional<int> index = parseWholeNumber(indexText);
+    if (!index || *index < 0 || *index >= entryCount)
+        return std::nullopt;
+
+    QString value = trimControl(QStringView(line).sliced(equals + 1));
+    if (value.isEmpty())
+        return std::nullopt;
+    const qsizetype comment = value.indexOf(kCommentMark);
+    if (comment >= 0) {
+        value = trimControl(QStringView(value).first(comment));
+        if (value.isEmpty())
+            return std::nullopt;
+    }
+    // Pilcrows guard blanks that trimming would remove: "¶ text ¶".
+    if (value.startsWith(kPilcrow))
+        value.remove(0, 1);
+    const qsizetype pilcrow = value.indexOf(kPilcrow);
+    if (pilcrow >= 0)
+        value.truncate(pilcrow);
+    return std::make_pair(*index, value);
+}
+
+} // namespace
+
+void TextTable::Fill_Default_Texts()
+{
+    m_entries.clear();
+    m_entries.reserve(Entry_Count);
+    for (int i = 0; i < Entry_Count; ++i)
+        m_entries.append(QStringLiteral(" "));
+    for (const EnglishText& entry : englishTexts())
+        m_entries[entry.index] = QString::fromUtf8(entry.text);
+    m_count = Entry_Count;
+}
+
+bool TextTable::Load_Lang_File(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    applyLanguageText(decodeLanguageFile(bytes));
+    return true;
+}
+
+void TextTable::applyLanguageText(const QString& content)
+{
+    qsizetype start = 0;
+    const qsizetype n = content.size();
+    while (start < n) {
+        qsizetype end = start;
+        while (end < n && content[end] != u'\r' && content[end] != u'\n')
+            ++end;
+        if (const auto entry = parseLanguageLine(content.sliced(start, end - start), m_count))
+            m_entries[entry->first] = entry->second;
+        // CR LF, LF and CR each end one line.
+        if (end < n && content[end] == u'\r' && end + 1 < n && content[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
+}
+
+QString TextTable::text(int index) const
+{
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index) : QString();
+}
+
+QString decodeLanguageFile(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.sliced(2));
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeWindows1252(bytes);
+}
+
+void Select_Lang(TextTable& table, const QString& languageFolder, QString& curLanguage)
+{
+    table.Fill_Default_Texts();
+    const QString chosen = joinPath(languageFolder, curLanguage + QStringLiteral(".lng"));
+    if (QFileInfo(chosen).isFile()) {
+        table.Load_Lang_File(chosen);
+        return;
+    }
+    curLanguage = QStringLiteral("English");
+    const QString english = joinPath(languageFolder, QStringLiteral("English.lng"));
+    if (QFileInfo(english).isFile())
+        table.Load_Lang_File(english);
+}

@@ -1,0 +1,302 @@
+#include "common/Conversion.h"
+#include "common/SafeFile.h"
+#include "common/XmlDom.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+class TestCommon : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wholeNumber_data();
+    void wholeNumber();
+    void flags();
+
+    void firstNodeIsWhateverComesFirst_data();
+    void firstNodeIsWhateverComesFirst();
+    void elementTextCountsOnlyPlainContent_data();
+    void elementTextCountsOnlyPlainContent();
+    void malformedXmlGivesParserTextWithPosition();
+    void deepNestingIsRefused();
+    void writerKeepsOrderAndRoundTripsTexts();
+    void writerRefusesCharactersXmlCannotHold();
+
+    void safeWriteCreatesAndReplaces();
+    void safeWriteFailsWithoutTouchingAnything_data();
+    void safeWriteFailsWithoutTouchingAnything();
+    void safeWriteRespectsPermissions_data();
+    void safeWriteRespectsPermissions();
+};
+
+void TestCommon::wholeNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("plain") << "12" << true << 12;
+    QTest::newRow("zero") << "0" << true << 0;
+    QTest::newRow("leading zeros kept as number") << "007" << true << 7;
+    QTest::newRow("leading blanks") << "   42" << true << 42;
+    QTest::newRow("plus sign") << "+5" << true << 5;
+    QTest::newRow("minus sign") << "-5" << true << -5;
+    QTest::newRow("blank then sign") << " -5" << true << -5;
+    QTest::newRow("int max") << "2147483647" << true << 2147483647;
+    QTest::newRow("int min") << "-2147483648" << true << int(-2147483648LL);
+    QTest::newRow("long zeros") << "0000000000000000000001" << true << 1;
+
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("blanks only") << "   " << false << 0;
+    QTest::newRow("trailing blank") << "12 " << false << 0;
+    QTest::newRow("blank after sign") << "- 5" << false << 0;
+    QTest::newRow("sign only") << "-" << false << 0;
+    QTest::newRow("letters after digits") << "1a" << false << 0;
+    QTest::newRow("decimal point") << "1.5" << false << 0;
+    QTest::newRow("hexadecimal") << "0x10" << false << 0;
+    QTest::newRow("dollar hex") << "$10" << false << 0;
+    QTest::newRow("two signs") << "+-1" << false << 0;
+    QTest::newRow("leading tab") << "\t5" << false << 0;
+    QTest::newRow("above int max") << "2147483648" << false << 0;
+    QTest::newRow("below int min") << "-2147483649" << false << 0;
+    QTest::newRow("very long") << "99999999999999999999999" << false << 0;
+    QTest::newRow("non-ascii digits") << QString::fromUtf8("\xEF\xBC\x91\xEF\xBC\x92") << false << 0;
+}
+
+void TestCommon::wholeNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNumber);
+    QFETCH(int, value);
+
+    const std::optional<int> parsed = parseWholeNumber(text);
+    QCOMPARE(parsed.has_value(), isNumber);
+    if (isNumber) {
+        QCOMPARE(*parsed, value);
+        QCOMPARE(strToIntDef(text, -77), value);
+    } else {
+        QCOMPARE(strToIntDef(text, -77), -77);
+    }
+}
+
+void TestCommon::flags()
+{
+    QVERIFY(isFlagOne(u"1"));
+    QVERIFY(isFlagYes(u"Y"));
+    for (const char* off : {"", "0", " 1", "1 ", "01", "true", "Y"})
+        QVERIFY2(!isFlagOne(QString::fromLatin1(off)), off);
+    for (const char* off : {"", "N", "y", " Y", "Y ", "Yes", "1"})
+        QVERIFY2(!isFlagYes(QString::fromLatin1(off)), off);
+    QCOMPARE(flagOneText(true), QStringLiteral("1"));
+    QCOMPARE(flagOneText(false), QStringLiteral("0"));
+    QCOMPARE(flagYesText(true), QStringLiteral("Y"));
+    QCOMPARE(flagYesText(false), QStringLiteral("N"));
+}
+
+void TestCommon::firstNodeIsWhateverComesFirst_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("root element") << QByteArray("<Par_Gen><a>1</a></Par_Gen>") << int(XmlNode::Kind::Element)
+                                  << "Par_Gen";
+    QTest::newRow("root of another name")
+        << QByteArray("<Other><a>1</a></Other>") << int(XmlNode::Kind::Element) << "Other";
+    QTest::newRow("xml declaration") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Par_Gen/>")
+                                     << int(XmlNode::Kind::Declaration) << "xml";
+    QTest::newRow("comment") << QByteArray("<!-- note --><Par_Gen/>") << int(XmlNode::Kind::Comment) << "";
+    QTest::newRow("processing instruction")
+        << QByteArray("<?style x?><Par_Gen/>") << int(XmlNode::Kind::ProcessingInstruction) << "style";
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE Par_Gen><Par_Gen/>") << int(XmlNode::Kind::DocumentType)
+                                   << "Par_Gen";
+    QTest::newRow("whitespace before root is no node")
+        << QByteArray("\n\n  <Par_Gen/>") << int(XmlNode::Kind::Element) << "Par_Gen";
+    QTest::newRow("utf-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBF<Par_Gen/>") << int(XmlNode::Kind::Element) << "Par_Gen";
+}
+
+void TestCommon::firstNodeIsWhateverComesFirst()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+
+    QString error;
+    const std::optional<XmlDocument> document = parseXml(xml, &error);
+    QVERIFY2(document, qPrintable(error));
+    const XmlNode* first = document->firstNode();
+    QVERIFY(first);
+    QCOMPARE(int(first->kind), kind);
+    QCOMPARE(first->name, name);
+}
+
+void TestCommon::elementTextCountsOnlyPlainContent_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain") << QByteArray("<r><v>abc</v></r>") << true << "abc";
+    QTest::newRow("blank only is kept") << QByteArray("<r><v> </v></r>") << true << " ";
+    QTest::newRow("blanks around kept") << QByteArray("<r><v>  7 </v></r>") << true << "  7 ";
+    QTest::newRow("empty element") << QByteArray("<r><v/></r>") << true << "";
+    QTest::newRow("empty pair") << QByteArray("<r><v></v></r>") << true << "";
+    QTest::newRow("escaped characters") << QByteArray("<r><v>a&lt;b&amp;c&gt;&quot;</v></r>") << true << "a<b&c>\"";
+    QTest::newRow("cdata") << QByteArray("<r><v><![CDATA[<x>]]></v></r>") << true << "<x>";
+    QTest::newRow("comment inside is skipped") << QByteArray("<r><v>1<!--c-->2</v></r>") << true << "12";
+    QTest::newRow("child element makes it missing") << QByteArray("<r><v>1<w/></v></r>") << false << "";
+    QTest::newRow("no element") << QByteArray("<r><w>1</w></r>") << false << "";
+    QTest::newRow("first of a name counts") << QByteArray("<r><v>first</v><v>second</v></r>") << true << "first";
+    QTest::newRow("name is case-sensitive") << QByteArray("<r><V>1</V></r>") << false << "";
+    QTest::newRow("prefixed name is a plain name") << QByteArray("<r><p:v>x</p:v><v>y</v></r>") << true << "y";
+}
+
+void TestCommon::elementTextCountsOnlyPlainContent()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, present);
+    QFETCH(QString, text);
+
+    QString error;
+    const std::optional<XmlDocument> document = parseXml(xml, &error);
+    QVERIFY2(document, qPrintable(error));
+    const XmlNode* v = document->firstNode()->firstChildElement(u"v");
+    const std::optional<QString> content = v ? v->textContent() : std::nullopt;
+    QCOMPARE(content.has_value(), present);
+    if (present)
+        QCOMPARE(*content, text);
+}
+
+void TestCommon::malformedXmlGivesParserTextWithPosition()
+{
+    for (const QByteArray& xml : {QByteArray("<a><b></a>"), QByteArray("<a>"), QByteArray(""), QByteArray("<a/><b/>"),
+                                  QByteArray("<a>&undefined;</a>")}) {
+        QString error;
+        QVERIFY2(!parseXml(xml, &error), xml.constData());
+        QVERIFY2(error.contains(QStringLiteral("line")), qPrintable(error));
+    }
+}
+
+void TestCommon::deepNestingIsRefused()
+{
+    QByteArray xml;
+    for (int i = 0; i < 100000; ++i)
+        xml += "<a>";
+    QString error;
+    QVERIFY(!parseXml(xml, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestCommon::writerKeepsOrderAndRoundTripsTexts()
+{
+    const QString awkward = QStringLiteral(" a<b>&\"c'\td\ne ");
+    XmlDocument document;
+    XmlNode root = XmlNode::element(QStringLiteral("Root"));
+    root.appendElement(QStringLiteral("zeta"), QStringLiteral("1"));
+    root.appendElement(QStringLiteral("alpha"), awkward);
+    root.appendElement(QStringLiteral("empty"));
+    XmlNode& row = root.appendElement(QStringLiteral("row"));
+    row.setAttribute(QStringLiteral("z"), QStringLiteral("last?"));
+    row.setAttribute(QStringLiteral("a"), awkward);
+    row.setAttribute(QStringLiteral("m"), QString());
+    document.nodes.push_back(root);
+    document.nodes.push_back(XmlNode::comment(QStringLiteral("SW_VERSION = 1.000")));
+
+    QString error;
+    const std::optional<QByteArray> bytes = serializeXml(document, &error);
+    QVERIFY2(bytes, qPrintable(error));
+    QVERIFY2(bytes->startsWith("<Root><zeta>1</zeta><alpha>"), bytes->constData());
+    QVERIFY2(bytes->contains("<empty/>"), bytes->constData());
+    QVERIFY2(bytes->contains("<row z=\"last?\" a=\""), bytes->constData());
+    QVERIFY2(bytes->endsWith("</Root><!--SW_VERSION = 1.000-->"), bytes->constData());
+    QVERIFY(!bytes->contains("<?xml"));
+    QVERIFY(!bytes->contains('\n') || bytes->count('\n') == 1); // only the one inside the text
+
+    const std::optional<XmlDocument> back = parseXml(*bytes, &error);
+    QVERIFY2(back, qPrintable(error));
+    const XmlNode* readRoot = back->firstNode();
+    QCOMPARE(readRoot->firstChildElement(u"alpha")->textContent().value(), awkward);
+    QCOMPARE(readRoot->firstChildElement(u"row")->attribute(u"a").value(), awkward);
+    QCOMPARE(readRoot->firstChildElement(u"row")->attribute(u"m").value(), QString());
+    QCOMPARE(back->nodes.size(), std::size_t(2));
+    QCOMPARE(back->nodes[1].kind, XmlNode::Kind::Comment);
+}
+
+void TestCommon::writerRefusesCharactersXmlCannotHold()
+{
+    XmlDocument document;
+    document.nodes.push_back(XmlNode::element(QStringLiteral("r"), QStringLiteral("a\x01z")));
+    QString error;
+    QVERIFY(!serializeXml(document, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestCommon::safeWriteCreatesAndReplaces()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.xml"));
+    QVERIFY(writeFileSafely(path, "first"));
+    QCOMPARE(readBytes(path), QByteArray("first"));
+    QVERIFY(writeFileSafely(path, "second, longer"));
+    QCOMPARE(readBytes(path), QByteArray("second, longer"));
+    QVERIFY(writeFileSafely(path, ""));
+    QCOMPARE(readBytes(path), QByteArray());
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("f.xml")});
+}
+
+void TestCommon::safeWriteFailsWithoutTouchingAnything_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("missing folder") << "missing/f.xml";
+    QTest::newRow("target is a folder") << "folder";
+}
+
+void TestCommon::safeWriteFailsWithoutTouchingAnything()
+{
+    QFETCH(QString, target);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const WriteResult result = writeFileSafely(dir.filePath(target), "data");
+    QVERIFY(!result);
+    QVERIFY(!result.error.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
+void TestCommon::safeWriteRespectsPermissions_data()
+{
+    QTest::addColumn<bool>("lockFolder");
+    QTest::newRow("read-only file") << false;
+    QTest::newRow("read-only folder") << true;
+}
+
+void TestCommon::safeWriteRespectsPermissions()
+{
+    QFETCH(bool, lockFolder);
+    if (runningAsRoot())
+        QSKIP("root ignores file permissions, so a read-only file or folder cannot be produced");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.xml"));
+    writeBytes(path, "old");
+    const QString locked = lockFolder ? dir.path() : path;
+    QVERIFY(::chmod(QFile::encodeName(locked).constData(), lockFolder ? 0555 : 0444) == 0);
+
+    const WriteResult result = writeFileSafely(path, "new");
+    ::chmod(QFile::encodeName(locked).constData(), lockFolder ? 0755 : 0644);
+    QVERIFY(!result);
+    QVERIFY2(result.error.contains(QStringLiteral("ermission")), qPrintable(result.error));
+    QCOMPARE(readBytes(path), QByteArray("old"));
+}
+
+QTEST_GUILESS_MAIN(TestCommon)
+#include "tst_common.moc"
