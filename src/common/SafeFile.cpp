@@ -41,3 +41,16 @@ WriteResult writeFileSafely(const QString& path, const QByteArray& data)
         return failed(path, file.errorString());
     return WriteResult::success();
 }
+
+WriteResult keepBackupCopy(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return WriteResult::success();
+    QFile original(path);
+    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+    if (original.error() != QFileDevice::NoError) {
+        return WriteResult::failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), original.errorString()));
+    }
+    return writeFileSafely(path + QStringLiteral(".bak"), bytes);
+}

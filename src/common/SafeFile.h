@@ -21,3 +21,8 @@ struct WriteResult
 // half-written file behind. A file the user made read-only is refused rather
 // than silently replaced by the rename.
 WriteResult writeFileSafely(const QString& path, const QByteArray& data);
+
+// Keeps a copy of the file at path as <path>.bak (replacing an older copy), so
+// a file the program could not read is not lost when it is next replaced.
+// Nothing to do, and success, when there is no file at path.
+WriteResult keepBackupCopy(const QString& path);

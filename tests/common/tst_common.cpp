@@ -34,6 +34,7 @@ private Q_SLOTS:
     void safeWriteFailsWithoutTouchingAnything();
     void safeWriteRespectsPermissions_data();
     void safeWriteRespectsPermissions();
+    void backupCopyKeepsTheBytes();
 };
 
 void TestCommon::wholeNumber_data()
@@ -296,6 +297,20 @@ void TestCommon::safeWriteRespectsPermissions()
     QVERIFY(!result);
     QVERIFY2(result.error.contains(QStringLiteral("ermission")), qPrintable(result.error));
     QCOMPARE(readBytes(path), QByteArray("old"));
+}
+
+void TestCommon::backupCopyKeepsTheBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ParGen.xml"));
+    QVERIFY(keepBackupCopy(path)); // nothing to keep
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bak")));
+
+    writeBytes(path, "<Par_Gen><broken");
+    writeBytes(path + QStringLiteral(".bak"), "older copy");
+    QVERIFY(keepBackupCopy(path));
+    QCOMPARE(readBytes(path + QStringLiteral(".bak")), QByteArray("<Par_Gen><broken"));
+    QCOMPARE(readBytes(path), QByteArray("<Par_Gen><broken"));
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
