@@ -1,3 +1,4 @@
+#include "app/AppWindows.h"
 #include "app/MessageService.h"
 #include "app/SharedState.h"
 #include "app/TFQuendileFirmWare.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     // The main window comes first: its creation builds the shared state and
     // fills the text table that every other window reads at its creation.
     TFQuendileFirmWare mainWindow(state, messages, QCoreApplication::applicationDirPath());
+    mainWindow.setWindows(Create_Other_Windows(state, messages, &mainWindow));
 
     mainWindow.show();
     return app.exec();

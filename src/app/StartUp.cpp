@@ -18,7 +18,7 @@ void Create_Program_Folders(const Shared_State& state)
 void Reopen_Last_Configuration(Shared_State& state)
 {
     state.Conf_Folder.clear();
-    if (!isSingleFolderName(state.Conf_Name))
+    if (!isPortableFolderName(state.Conf_Name))
         return;
     const QString folder = joinPath(state.Projects_Folder, state.Conf_Name);
     if (QFileInfo(folder).isDir())

@@ -1,95 +1,272 @@
 #include "app/TFQuendileFirmWare.h"
 
+#include "app/BusyWaitClock.h"
+#include "app/Icons.h"
 #include "app/MessageService.h"
+#include "app/Projects.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/StartUp.h"
+#include "app/TFNew_Project.h"
+#include "app/TFOpenConf.h"
+#include "app/UiKit.h"
+#include "options/MakerSite.h"
+#include "options/VersionCheck.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-const QColor kWindowColour(248, 247, 237);
-const QString kGreyText = QStringLiteral("color: rgb(110, 110, 110);");
+constexpr int kFirstCheckMs = 60000;
+constexpr int kLaterChecksMs = 7200000;
+constexpr int kStepButtonWidth = 236;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& style)
+QString linkHtml(const QString& target, const QString& text, bool bold)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setStyleSheet(style);
-    return label;
+    return QStringLiteral("<a href=\"%1\" style=\"color: rgb(%2, %3, %4); text-decoration: none;%5\">%6</a>")
+        .arg(target.toHtmlEscaped())
+        .arg(uikit::Grey_Text.red())
+        .arg(uikit::Grey_Text.green())
+        .arg(uikit::Grey_Text.blue())
+        .arg(bold ? QStringLiteral(" font-weight: bold;") : QString(), text.toHtmlEscaped());
 }
 
 } // namespace
 
 TFQuendileFirmWare::TFQuendileFirmWare(Shared_State& state, MessageService& messages, const QString& progFolder,
                                        QWidget* parent)
-    : QWidget(parent), m_state(state), m_messages(messages)
+    : QWidget(parent), m_state(state), m_messages(messages), m_launcher(std::make_unique<DetachedProgramLauncher>())
 {
     setObjectName(QStringLiteral("FQuendileFirmWare"));
     buildControls();
     Start_Shared_State(m_state, progFolder);
+    applyUpdateTimerSetting();
 
     setWindowTitle(Shared_State::SW_Title);
     L_SW_Code->setText(Shared_State::SW_Code);
     L_SW_Desc->setText(Shared_State::SW_Desc);
     Set_Lang();
+    Btn_New->setFocus();
 }
+
+TFQuendileFirmWare::~TFQuendileFirmWare() = default;
 
 void TFQuendileFirmWare::buildControls()
 {
     // Fixed size, close button only: the window is a hub, not a workspace.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(694, 396);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kWindowColour);
-    colours.setColor(QPalette::Button, kWindowColour);
-    setPalette(colours);
+    uikit::applyWindowColours(this);
 
-    L_SW_Code = makeLabel(this, QStringLiteral("L_SW_Code"), kGreyText + QStringLiteral("font-size: 22pt;"));
-    L_SW_Desc = makeLabel(this, QStringLiteral("L_SW_Desc"), kGreyText + QStringLiteral("font-weight: bold;"));
-    L_Begin = makeLabel(this, QStringLiteral("L_Begin"), kGreyText + QStringLiteral("font-weight: bold;"));
+    L_SW_Code = uikit::makeGreyLabel(this, QStringLiteral("L_SW_Code"), false, 22);
+    L_SW_Desc = uikit::makeGreyLabel(this, QStringLiteral("L_SW_Desc"), true);
+    L_Begin = uikit::makeGreyLabel(this, QStringLiteral("L_Begin"), true);
+
+    LL_Update = new QLabel(this);
+    LL_Update->setObjectName(QStringLiteral("LL_Update"));
+    LL_Update->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    LL_Update->setOpenExternalLinks(false);
+    LL_Update->hide();
+    connect(LL_Update, &QLabel::linkActivated, this, &TFQuendileFirmWare::LL_UpdateLinkClick);
+
+    Btn_Info = uikit::makePictureButton(this, QStringLiteral("Btn_Info"), programIcon(IconKind::Information));
+    Btn_Opz = uikit::makePictureButton(this, QStringLiteral("Btn_Opz"), programIcon(IconKind::Options));
+    Btn_Close = uikit::makePictureButton(this, QStringLiteral("Btn_Close"), programIcon(IconKind::Close));
 
     Shape2 = new QFrame(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
-    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid silver; }"));
-    L_Name_Conf = makeLabel(Shape2, QStringLiteral("L_Name_Conf"), QString());
-    L_Name_Conf_L2 = makeLabel(Shape2, QStringLiteral("L_Name_Conf_L2"), QStringLiteral("font-weight: bold;"));
+    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid silver; background: white; }"));
+    L_Name_Conf = new QLabel(Shape2);
+    L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
+    L_Name_Conf_L2 = new QLabel(Shape2);
+    L_Name_Conf_L2->setObjectName(QStringLiteral("L_Name_Conf_L2"));
+    L_Name_Conf_L2->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    L_Name_Conf_L2->setTextFormat(Qt::PlainText);
     auto* statusLines = new QVBoxLayout(Shape2);
-    statusLines->setContentsMargins(8, 4, 8, 4);
+    statusLines->setContentsMargins(10, 5, 10, 5);
+    statusLines->setSpacing(2);
     statusLines->addWidget(L_Name_Conf);
     statusLines->addWidget(L_Name_Conf_L2);
 
-    auto* titleArea = new QVBoxLayout;
-    titleArea->setSpacing(0);
-    titleArea->addWidget(L_SW_Code);
-    titleArea->addWidget(L_SW_Desc);
+    for (int i = 1; i <= 8; ++i) {
+        QLabel* step = uikit::makeGreyLabel(this, QStringLiteral("L_Step_%1").arg(i), true);
+        step->setVisible(i <= 4);
+        L_Steps.append(step);
+    }
+    Btn_New = uikit::makeButton(this, QStringLiteral("Btn_New"), programIcon(IconKind::NewConfiguration));
+    Btn_Open = uikit::makeButton(this, QStringLiteral("Btn_Open"), programIcon(IconKind::OpenConfiguration));
+    Btn_Prm_Gen = uikit::makeButton(this, QStringLiteral("Btn_Prm_Gen"), programIcon(IconKind::Communication));
+    Btn_S7_Protocol_Access =
+        uikit::makeButton(this, QStringLiteral("Btn_S7_Protocol_Access"), programIcon(IconKind::S7Access));
+    Btn_CreateBin = uikit::makeButton(this, QStringLiteral("Btn_CreateBin"), programIcon(IconKind::UpdateDevice));
+    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_CreateBin})
+        button->setFixedSize(kStepButtonWidth, 38);
 
-    auto* beginRow = new QHBoxLayout;
-    beginRow->addWidget(L_Begin, 0, Qt::AlignVCenter);
-    beginRow->addSpacing(24);
-    beginRow->addWidget(Shape2, 1);
+    L_Brelvo = new QLabel(this);
+    L_Brelvo->setObjectName(QStringLiteral("L_Brelvo"));
+    L_Brelvo->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    L_Brelvo->setOpenExternalLinks(false);
+    L_Brelvo->setCursor(Qt::PointingHandCursor);
+    L_Brelvo->setText(linkHtml(makerHomePageUrl(Shared_State::SW_Code).toString(), makerSiteText(), true));
+    L_Brelvo->setAccessibleName(makerSiteText());
+    connect(L_Brelvo, &QLabel::linkActivated, this, [this] { L_BrelvoClick(); });
+
+    for (QPushButton* button :
+         {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_CreateBin, Btn_Info, Btn_Opz, Btn_Close})
+        connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
+
+    Timer_Update = new QTimer(this);
+    Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
+    Timer_Update->setInterval(kFirstCheckMs);
+    connect(Timer_Update, &QTimer::timeout, this, &TFQuendileFirmWare::Timer_UpdateTimer);
+
+    // Layout: title area with the picture buttons, the framed status lines,
+    // then one row per step.
+    auto* title = new QVBoxLayout;
+    title->setSpacing(0);
+    title->addWidget(L_SW_Code);
+    title->addWidget(L_SW_Desc);
+    auto* header = new QHBoxLayout;
+    header->addLayout(title);
+    header->addStretch(1);
+    header->addWidget(LL_Update, 0, Qt::AlignVCenter);
+    header->addSpacing(12);
+    header->addWidget(Btn_Info, 0, Qt::AlignTop);
+    header->addWidget(Btn_Opz, 0, Qt::AlignTop);
+    header->addWidget(Btn_Close, 0, Qt::AlignTop);
+
+    auto* rows = new QGridLayout;
+    rows->setHorizontalSpacing(16);
+    rows->setVerticalSpacing(10);
+    rows->setColumnMinimumWidth(0, 70);
+    rows->setColumnStretch(1, 1);
+    rows->addWidget(L_Begin, 0, 0, Qt::AlignVCenter);
+    rows->addWidget(Shape2, 0, 1);
+    auto addStep = [&](int row, std::initializer_list<QWidget*> widgets, QWidget* trailing = nullptr) {
+        rows->addWidget(L_Steps.at(row - 1), row, 0, Qt::AlignVCenter);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(10);
+        for (QWidget* widget : widgets)
+            line->addWidget(widget);
+        line->addStretch(1);
+        if (trailing)
+            line->addWidget(trailing, 0, Qt::AlignBottom);
+        rows->addLayout(line, row, 1);
+    };
+    addStep(1, {Btn_New, Btn_Open});
+    addStep(2, {Btn_Prm_Gen});
+    addStep(3, {Btn_S7_Protocol_Access});
+    addStep(4, {Btn_CreateBin}, L_Brelvo);
+
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: rgb(200, 197, 182);"));
 
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(16, 10, 16, 10);
-    page->addLayout(titleArea);
+    page->setContentsMargins(18, 10, 18, 14);
+    page->setSpacing(0);
+    page->addLayout(header);
+    page->addSpacing(14);
+    page->addLayout(rows);
     page->addSpacing(10);
-    page->addLayout(beginRow);
+    page->addWidget(rule);
     page->addStretch(1);
+}
+
+void TFQuendileFirmWare::setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher)
+{
+    m_launcher = std::move(launcher);
+}
+
+void TFQuendileFirmWare::Btn_Click(QObject* Sender)
+{
+    if (Sender == Btn_New) {
+        Create_New_Project();
+    } else if (Sender == Btn_Open) {
+        Open_Project();
+    } else if (Sender == Btn_Close) {
+        close();
+    } else if (Sender == Btn_Info) {
+        // The About window joins with the options and information work.
+    } else if (Sender == Btn_Opz) {
+        // The options window joins with the options and information work.
+    } else if (!m_state.configurationActive()) {
+        m_messages.showError(this, m_state.Text_Table.text(18));
+    } else if (Sender == Btn_Prm_Gen) {
+        // The Set Communication window joins with the communication work.
+    } else if (Sender == Btn_S7_Protocol_Access) {
+        // The S7 access editor joins with the S7 editing work.
+    } else if (Sender == Btn_CreateBin) {
+        Update_Device();
+    }
+}
+
+void TFQuendileFirmWare::Create_New_Project()
+{
+    if (!m_windows.newProject)
+        return;
+    if (m_windows.newProject->exec() == QDialog::Accepted)
+        showStatusLines();
+}
+
+void TFQuendileFirmWare::Open_Project()
+{
+    if (!m_windows.openConf)
+        return;
+    if (m_windows.openConf->exec() != QDialog::Accepted)
+        return;
+    Set_Active_Configuration(m_state, m_windows.openConf->Name_Conf);
+    showStatusLines();
+}
+
+void TFQuendileFirmWare::Update_Device()
+{
+    // Compiling the images and the update window join with the device update
+    // work.
 }
 
 void TFQuendileFirmWare::Set_Lang()
 {
     const TextTable& texts = m_state.Text_Table;
     L_Begin->setText(texts.text(0));
+    for (int i = 0; i < L_Steps.size(); ++i)
+        L_Steps.at(i)->setText(texts.text(i + 1));
+    uikit::setCaption(Btn_New, texts.text(15));
+    uikit::setHint(Btn_New, texts.text(22));
+    uikit::setCaption(Btn_Open, texts.text(16));
+    uikit::setHint(Btn_Open, texts.text(23));
+    uikit::setCaption(Btn_Prm_Gen, texts.text(20));
+    uikit::setHint(Btn_Prm_Gen, texts.text(24));
+    uikit::setCaption(Btn_S7_Protocol_Access, texts.text(21));
+    uikit::setHint(Btn_S7_Protocol_Access, texts.text(25));
+    uikit::setCaption(Btn_CreateBin, texts.text(17));
+    uikit::setHint(Btn_CreateBin, texts.text(26));
+    uikit::setHintAsName(Btn_Info, texts.text(12));
+    uikit::setHintAsName(Btn_Opz, texts.text(13));
+    uikit::setHintAsName(Btn_Close, texts.text(14));
+    LL_Update->setText(linkHtml(makerDownloadPageUrl().toString(), texts.text(19), false));
     showStatusLines();
+}
+
+void TFQuendileFirmWare::Change_Language()
+{
+    Set_Lang();
+    if (m_windows.newProject)
+        m_windows.newProject->Set_Lang();
+    if (m_windows.openConf)
+        m_windows.openConf->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()
@@ -104,13 +281,58 @@ void TFQuendileFirmWare::showStatusLines()
     }
 }
 
+StartOutcome TFQuendileFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo)
+{
+    BusyWaitClock clock(this);
+    return ::Start_Program(*m_launcher, clock, NomeSW, Parameter, tipo);
+}
+
+void TFQuendileFirmWare::applyUpdateTimerSetting()
+{
+    if (m_state.enable_internet && m_state.enable_update)
+        Timer_Update->start();
+    else
+        Timer_Update->stop();
+}
+
+void TFQuendileFirmWare::Timer_UpdateTimer()
+{
+    Timer_Update->stop();
+    auto answered = [window = QPointer<TFQuendileFirmWare>(this)](bool newer) {
+        if (!window)
+            return;
+        window->LL_Update->setVisible(newer);
+        window->Timer_Update->setInterval(kLaterChecksMs);
+        window->Timer_Update->start();
+    };
+    if (m_versionCheck)
+        m_versionCheck->checkForNewerVersion(answered);
+    else
+        answered(false);
+}
+
+void TFQuendileFirmWare::LL_UpdateLinkClick(const QString& Link)
+{
+    QDesktopServices::openUrl(QUrl(Link));
+}
+
+void TFQuendileFirmWare::L_BrelvoClick()
+{
+    QDesktopServices::openUrl(makerHomePageUrl(Shared_State::SW_Code));
+}
+
+void TFQuendileFirmWare::saveSettingsReporting()
+{
+    const WriteResult saved = Save_Setting(m_state);
+    if (!saved)
+        m_messages.showError(this, saved.error);
+}
+
 void TFQuendileFirmWare::FormClose()
 {
     // A settings file that cannot be written must not keep the user from
     // leaving: say so, then close all the same.
-    const WriteResult saved = Save_Setting(m_state);
-    if (!saved)
-        m_messages.showError(this, saved.error);
+    saveSettingsReporting();
 }
 
 void TFQuendileFirmWare::closeEvent(QCloseEvent* event)

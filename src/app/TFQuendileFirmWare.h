@@ -1,15 +1,23 @@
 #pragma once
 
+#include "app/AppWindows.h"
+#include "app/StartProgram.h"
+
 #include <QWidget>
+
+#include <memory>
 
 class QFrame;
 class QLabel;
+class QPushButton;
+class QTimer;
 class MessageService;
+class VersionCheck;
 struct Shared_State;
 
 // The main window: who the program is, which configuration is active and the
-// steps of the work. Its creation builds the shared state; closing it saves
-// the settings and ends the program.
+// four steps of the work. Its creation builds the shared state; it opens every
+// other window; closing it saves the settings and ends the program.
 class TFQuendileFirmWare : public QWidget
 {
     Q_OBJECT
@@ -17,9 +25,36 @@ class TFQuendileFirmWare : public QWidget
 public:
     TFQuendileFirmWare(Shared_State& state, MessageService& messages, const QString& progFolder,
                        QWidget* parent = nullptr);
+    ~TFQuendileFirmWare() override;
 
-    // Applies the texts of the table to captions, hints and status lines.
+    // The other windows, created after this one (see Create_Other_Windows).
+    void setWindows(const AppWindows& windows) { m_windows = windows; }
+    const AppWindows& windows() const { return m_windows; }
+    // Where the update timer asks for a newer version; none: never newer.
+    void setVersionCheck(VersionCheck* check) { m_versionCheck = check; }
+    // How Start_Program starts programs (tests put a fake here).
+    void setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher);
+
+    // The one click handler of every button of the window.
+    void Btn_Click(QObject* Sender);
+    void Create_New_Project();
+    void Open_Project();
+    void Update_Device();
+
     void Set_Lang();
+    // Re-applies the texts of every window after the text table was refilled.
+    void Change_Language();
+
+    // Starts a program and waits until it ends or the time limit passes,
+    // keeping the screen painted while input is blocked.
+    StartOutcome Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);
+
+    // Runs the update timer exactly when both internet options are on.
+    void applyUpdateTimerSetting();
+    void Timer_UpdateTimer();
+
+    void LL_UpdateLinkClick(const QString& Link);
+    void L_BrelvoClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -29,9 +64,13 @@ private:
     void buildControls();
     void showStatusLines();
     void FormClose();
+    void saveSettingsReporting();
 
     Shared_State& m_state;
     MessageService& m_messages;
+    AppWindows m_windows;
+    VersionCheck* m_versionCheck = nullptr;
+    std::unique_ptr<ProgramLauncher> m_launcher;
     bool m_centred = false;
 
     QLabel* L_SW_Code = nullptr;
@@ -40,4 +79,16 @@ private:
     QFrame* Shape2 = nullptr;
     QLabel* L_Name_Conf = nullptr;
     QLabel* L_Name_Conf_L2 = nullptr;
+    QList<QLabel*> L_Steps; // L_Step_1 .. L_Step_8; 5 to 8 stay hidden
+    QPushButton* Btn_New = nullptr;
+    QPushButton* Btn_Open = nullptr;
+    QPushButton* Btn_Prm_Gen = nullptr;
+    QPushButton* Btn_S7_Protocol_Access = nullptr;
+    QPushButton* Btn_CreateBin = nullptr;
+    QPushButton* Btn_Info = nullptr;
+    QPushButton* Btn_Opz = nullptr;
+    QPushButton* Btn_Close = nullptr;
+    QLabel* L_Brelvo = nullptr;
+    QLabel* LL_Update = nullptr;
+    QTimer* Timer_Update = nullptr;
 };

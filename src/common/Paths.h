@@ -10,11 +10,10 @@ inline QString joinPath(const QString& folder, const QString& name)
     return folder + QDir::separator() + name;
 }
 
-// True when name can only mean one entry inside a folder: not empty, not "."
-// or "..", and without a separator of any platform. A configuration name read
-// from a hand-edited file must not lead outside the projects folder.
-inline bool isSingleFolderName(const QString& name)
-{
-    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") && !name.contains(u'/') &&
-           !name.contains(u'\\');
-}
+// True when name is a folder name that is safe and portable: one entry inside
+// a folder (no separator, not "." or ".."), no blank at either end, no final
+// ".", none of < > : " | ? * and no control character, and not a device name
+// that Windows reserves (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without
+// an extension). Configurations are copied between machines, so a name one
+// system accepts but another cannot hold is refused everywhere.
+bool isPortableFolderName(const QString& name);

@@ -1,24 +1,105 @@
+#include "app/AppWindows.h"
+#include "app/Projects.h"
 #include "app/SharedState.h"
+#include "app/StartProgram.h"
+#include "app/TFNew_Project.h"
+#include "app/TFOpenConf.h"
 #include "app/TFQuendileFirmWare.h"
+#include "options/VersionCheck.h"
 
 #include "FakeMessageService.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 using namespace testsupport;
 
 namespace {
 
+const QByteArray kDefaultSettings =
+    "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
+    "<lastlang><language>English</language></lastlang><lastinternet><enable_internet>0</enable_internet>"
+    "<enable_update>0</enable_update><enable_jump_field_tables>0</enable_jump_field_tables>"
+    "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+
+template <typename T> T* child(const QWidget& parent, const char* name)
+{
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
 QString labelText(const QWidget& window, const char* name)
 {
-    const auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+    const auto* label = child<QLabel>(window, name);
     return label ? label->text() : QStringLiteral("<no label %1>").arg(QString::fromLatin1(name));
 }
 
+// Runs action on the next modal dialog as soon as it is open.
+void whenModalOpens(std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start();
+}
+
+class AnsweringVersionCheck : public VersionCheck
+{
+public:
+    bool newer = false;
+    int calls = 0;
+    void checkForNewerVersion(std::function<void(bool)> done) override
+    {
+        ++calls;
+        done(newer);
+    }
+};
+
+// The program folder, the shared state and the windows, as the program
+// builds them at start.
+struct Program
+{
+    QTemporaryDir dir;
+    Shared_State state;
+    FakeMessageService messages;
+    std::unique_ptr<TFQuendileFirmWare> window;
+
+    void start()
+    {
+        window = std::make_unique<TFQuendileFirmWare>(state, messages, dir.path());
+        window->setWindows(Create_Other_Windows(state, messages, window.get()));
+    }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(*window, name); }
+};
+
 } // namespace
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
 
 class TestMainWindow : public QObject
 {
@@ -27,71 +108,392 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void firstStartInAnEmptyFolder();
     void showsTheReopenedConfiguration();
+    void laterStepsNeedAConfiguration_data();
+    void laterStepsNeedAConfiguration();
+    void newConfigurationBecomesActive();
+    void newConfigurationRefusalKeepsTheDialogOpen();
+    void openPreselectsTheActiveConfiguration();
+    void openWithoutActiveTakesTheFirstAndEmptyListClears();
+    void closingWritesTheSettings_data();
+    void closingWritesTheSettings();
     void closeReportsASettingsFileThatCannotBeWritten();
+    void languageChangeReappliesEveryText();
+    void updateTimer();
+    void makerLinks();
+    void startProgramBlocksInputButKeepsPainting();
 };
 
 void TestMainWindow::firstStartInAnEmptyFolder()
 {
-    QTemporaryDir dir;
-    Shared_State state;
-    FakeMessageService messages;
-    TFQuendileFirmWare window(state, messages, dir.path());
+    Program program;
+    program.start();
+    TFQuendileFirmWare& window = *program.window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     for (const char* folder : {"MASTER", "PROJECTS", "LANGUAGE"})
-        QVERIFY2(QFileInfo(dir.filePath(QString::fromLatin1(folder))).isDir(), folder);
+        QVERIFY2(QFileInfo(program.path(QString::fromLatin1(folder))).isDir(), folder);
     QCOMPARE(window.windowTitle(), QStringLiteral("Brelvo - Configurator GC20417 - Ethernet / S7comm "));
     QCOMPARE(window.size(), QSize(694, 396));
     QCOMPARE(labelText(window, "L_SW_Code"), QStringLiteral("GC20417"));
     QCOMPARE(labelText(window, "L_SW_Desc"), QStringLiteral("Ethernet / S7comm - Converter"));
     QCOMPARE(labelText(window, "L_Begin"), QStringLiteral("Begin"));
+    QCOMPARE(labelText(window, "L_Step_4"), QStringLiteral("Step 4"));
+    QVERIFY(!child<QLabel>(window, "L_Step_5")->isVisible());
     QCOMPARE(labelText(window, "L_Name_Conf"), QStringLiteral("None Configuration Opened "));
     QCOMPARE(labelText(window, "L_Name_Conf_L2"), QStringLiteral("Use Step1 to open or create new configuration"));
+    QCOMPARE(program.button("Btn_CreateBin")->text(), QStringLiteral("Update Device UDP"));
+    QCOMPARE(program.button("Btn_Close")->toolTip(), QStringLiteral("Close Configurator"));
+    QCOMPARE(program.button("Btn_Close")->accessibleName(), QStringLiteral("Close Configurator"));
+    QVERIFY(!child<QLabel>(window, "LL_Update")->isVisible());
+    QVERIFY(!child<QTimer>(window, "Timer_Update")->isActive());
 
     QVERIFY(window.close());
-    QVERIFY(messages.messages.isEmpty());
-    QCOMPARE(readBytes(dir.filePath(QStringLiteral("Quendil.xml"))),
-             QByteArray("<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>192.168.2.205"
-                        "</ipaddress></lastipadd><lastlang><language>English</language></lastlang><lastinternet>"
-                        "<enable_internet>0</enable_internet><enable_update>0</enable_update>"
-                        "<enable_jump_field_tables>0</enable_jump_field_tables><Double_Click_Auto_Size>0"
-                        "</Double_Click_Auto_Size></lastinternet></Conf_Settings>"));
+    QVERIFY(program.messages.messages.isEmpty());
+    QCOMPARE(readBytes(program.path(QStringLiteral("Quendil.xml"))), kDefaultSettings);
 }
 
 void TestMainWindow::showsTheReopenedConfiguration()
 {
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("PROJECTS/Line 3")));
-    writeBytes(dir.filePath(QStringLiteral("Quendil.xml")),
+    Program program;
+    QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("PROJECTS/Line 3")));
+    writeBytes(program.path(QStringLiteral("Quendil.xml")),
                "<Conf_Settings><lastproj><projectname>Line 3</projectname></lastproj></Conf_Settings>");
-    writeBytes(dir.filePath(QStringLiteral("LANGUAGE/English.lng")), "STR0 = Start\nSTR11 = Open: ");
+    writeBytes(program.path(QStringLiteral("LANGUAGE/English.lng")), "STR0 = Start\nSTR11 = Open: ");
+    program.start();
+    QVERIFY(program.state.configurationActive());
+    QCOMPARE(labelText(*program.window, "L_Begin"), QStringLiteral("Start"));
+    QCOMPARE(labelText(*program.window, "L_Name_Conf"), QStringLiteral("Open:"));
+    QCOMPARE(labelText(*program.window, "L_Name_Conf_L2"), QStringLiteral("Line 3"));
+}
 
-    Shared_State state;
-    FakeMessageService messages;
-    TFQuendileFirmWare window(state, messages, dir.path());
-    QVERIFY(state.configurationActive());
-    QCOMPARE(labelText(window, "L_Begin"), QStringLiteral("Start"));
-    QCOMPARE(labelText(window, "L_Name_Conf"), QStringLiteral("Open:"));
-    QCOMPARE(labelText(window, "L_Name_Conf_L2"), QStringLiteral("Line 3"));
+void TestMainWindow::laterStepsNeedAConfiguration_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Set Communication") << "Btn_Prm_Gen";
+    QTest::newRow("S7comm Access") << "Btn_S7_Protocol_Access";
+    QTest::newRow("Update Device UDP") << "Btn_CreateBin";
+}
+
+void TestMainWindow::laterStepsNeedAConfiguration()
+{
+    QFETCH(QString, button);
+    Program program;
+    // The remembered configuration's folder is gone: no configuration.
+    writeBytes(program.path(QStringLiteral("Quendil.xml")),
+               "<Conf_Settings><lastproj><projectname>Gone</projectname></lastproj></Conf_Settings>");
+    program.start();
+    program.window->show();
+    QTest::mouseClick(program.window->findChild<QPushButton*>(button), Qt::LeftButton);
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    QCOMPARE(program.messages.messages.first().text, QStringLiteral("Error! Project not Valid"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::newConfigurationBecomesActive()
+{
+    Program program;
+    program.start();
+    program.window->show();
+    whenModalOpens([](QWidget* dialog) {
+        QVERIFY(qobject_cast<TFNew_Project*>(dialog));
+        auto* edit = child<QLineEdit>(*dialog, "E_New_Proj");
+        QVERIFY(edit->hasFocus());
+        QTest::keyClicks(edit, QStringLiteral("Boiler house"));
+        QTest::keyClick(edit, Qt::Key_Return); // Enter acts as OK
+    });
+    QTest::mouseClick(program.button("Btn_New"), Qt::LeftButton);
+
+    QVERIFY(program.messages.messages.isEmpty());
+    QCOMPARE(program.state.Conf_Name, QStringLiteral("Boiler house"));
+    QVERIFY(QFileInfo(program.path(QStringLiteral("PROJECTS/Boiler house/bin"))).isDir());
+    QCOMPARE(labelText(*program.window, "L_Name_Conf"), QStringLiteral("Opened Configuration of the Converter : "));
+    QCOMPARE(labelText(*program.window, "L_Name_Conf_L2"), QStringLiteral("Boiler house"));
+
+    // The next opening starts with an empty name again.
+    whenModalOpens([](QWidget* dialog) {
+        QCOMPARE(child<QLineEdit>(*dialog, "E_New_Proj")->text(), QString());
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_New"), Qt::LeftButton);
+    QCOMPARE(program.state.Conf_Name, QStringLiteral("Boiler house"));
+}
+
+void TestMainWindow::newConfigurationRefusalKeepsTheDialogOpen()
+{
+    Program program;
+    program.start();
+    QVERIFY(QDir(program.state.Projects_Folder).mkdir(QStringLiteral("Taken")));
+    program.window->show();
+    bool stillOpen = false;
+    QString keptText;
+    whenModalOpens([&](QWidget* dialog) {
+        auto* edit = child<QLineEdit>(*dialog, "E_New_Proj");
+        QTest::keyClicks(edit, QStringLiteral("Taken"));
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_OK"), Qt::LeftButton);
+        stillOpen = dialog->isVisible();
+        keptText = edit->text();
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_New"), Qt::LeftButton);
+    QVERIFY(stillOpen);
+    QCOMPARE(keptText, QStringLiteral("Taken"));
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages.first().text,
+             QStringLiteral("Error! Name project is not valid because directory already exists"));
+    QVERIFY(!program.state.configurationActive());
+}
+
+void TestMainWindow::openPreselectsTheActiveConfiguration()
+{
+    Program program;
+    for (const char* name : {"Alpha", "Line 3", "Zulu"})
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("PROJECTS/") + QString::fromLatin1(name)));
+    program.start();
+    // Remembered in another letter case, as a case-blind system would give it.
+    Set_Active_Configuration(program.state, QStringLiteral("LINE 3"));
+    program.window->show();
+    QString selected;
+    whenModalOpens([&](QWidget* dialog) {
+        auto* list = child<QListWidget>(*dialog, "ListBox1");
+        selected = list->currentItem() ? list->currentItem()->text() : QString();
+        QCOMPARE(list->count(), 3);
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_Open"), Qt::LeftButton);
+    QCOMPARE(selected, QStringLiteral("Line 3"));
+    QCOMPARE(program.state.Conf_Name, QStringLiteral("Line 3"));
+    QCOMPARE(labelText(*program.window, "L_Name_Conf_L2"), QStringLiteral("Line 3"));
+
+    // Choosing another entry with the keys opens that one; Cancel changes nothing.
+    whenModalOpens([](QWidget* dialog) {
+        QTest::keyClick(child<QListWidget>(*dialog, "ListBox1"), Qt::Key_Down);
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_Open"), Qt::LeftButton);
+    QCOMPARE(program.state.Conf_Name, QStringLiteral("Zulu"));
+    whenModalOpens([](QWidget* dialog) {
+        QTest::keyClick(child<QListWidget>(*dialog, "ListBox1"), Qt::Key_Up);
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_Open"), Qt::LeftButton);
+    QCOMPARE(program.state.Conf_Name, QStringLiteral("Zulu"));
+}
+
+void TestMainWindow::openWithoutActiveTakesTheFirstAndEmptyListClears()
+{
+    Program program;
+    for (const char* name : {"beta", "Alpha"})
+        QVERIFY(QDir(program.dir.path()).mkpath(QStringLiteral("PROJECTS/") + QString::fromLatin1(name)));
+    program.start();
+    program.window->show();
+    whenModalOpens([](QWidget* dialog) { QTest::mouseClick(child<QPushButton>(*dialog, "Btn_OK"), Qt::LeftButton); });
+    QTest::mouseClick(program.button("Btn_Open"), Qt::LeftButton);
+    QCOMPARE(program.state.Conf_Name, QStringLiteral("Alpha"));
+
+    QVERIFY(QDir(program.path(QStringLiteral("PROJECTS/Alpha"))).removeRecursively());
+    QVERIFY(QDir(program.path(QStringLiteral("PROJECTS/beta"))).removeRecursively());
+    whenModalOpens([](QWidget* dialog) {
+        QCOMPARE(child<QListWidget>(*dialog, "ListBox1")->count(), 0);
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_Open"), Qt::LeftButton);
+    QVERIFY(!program.state.configurationActive());
+    QCOMPARE(labelText(*program.window, "L_Name_Conf"), QStringLiteral("None Configuration Opened "));
+    QCOMPARE(labelText(*program.window, "L_Name_Conf_L2"),
+             QStringLiteral("Use Step1 to open or create new configuration"));
+}
+
+void TestMainWindow::closingWritesTheSettings_data()
+{
+    QTest::addColumn<bool>("throughButton");
+    QTest::newRow("Btn_Close") << true;
+    QTest::newRow("title bar") << false;
+}
+
+void TestMainWindow::closingWritesTheSettings()
+{
+    QFETCH(bool, throughButton);
+    Program program;
+    program.start();
+    program.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+    program.state.Last_IP_Address = QStringLiteral("10.0.0.7");
+    if (throughButton)
+        QTest::mouseClick(program.button("Btn_Close"), Qt::LeftButton);
+    else
+        QVERIFY(program.window->close()); // what the title bar's close button sends
+    QVERIFY(!program.window->isVisible());
+    const QByteArray written = readBytes(program.path(QStringLiteral("Quendil.xml")));
+    QVERIFY2(written.contains("<projectname>Line 3</projectname>"), written.constData());
+    QVERIFY2(written.contains("<ipaddress>10.0.0.7</ipaddress>"), written.constData());
 }
 
 void TestMainWindow::closeReportsASettingsFileThatCannotBeWritten()
 {
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Quendil.xml"))); // cannot be replaced by a file
+    Program program;
+    QVERIFY(QDir(program.dir.path()).mkdir(QStringLiteral("Quendil.xml"))); // cannot be replaced by a file
+    program.start();
+    program.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QVERIFY(program.window->close());
+    QVERIFY(!program.window->isVisible());
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    QVERIFY2(program.messages.messages.first().text.contains(QStringLiteral("Quendil.xml")),
+             qPrintable(program.messages.messages.first().text));
+}
 
-    Shared_State state;
-    FakeMessageService messages;
-    TFQuendileFirmWare window(state, messages, dir.path());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.close());
-    QVERIFY(!window.isVisible());
-    QCOMPARE(messages.messages.size(), 1);
-    QCOMPARE(messages.messages.first().kind, FakeMessageService::Kind::Error);
-    QVERIFY2(messages.messages.first().text.contains(QStringLiteral("Quendil.xml")),
-             qPrintable(messages.messages.first().text));
+void TestMainWindow::languageChangeReappliesEveryText()
+{
+    Program program;
+    program.start();
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+
+    // Every entry the main window and the two dialogs read, marked with its index.
+    QByteArray language;
+    for (int i : {0,  1,  2,  3,   4,   9,   10,  11,  12,  13,  14,  15,  16,  17,  19,  20,  21,  22,  23,
+                  24, 25, 26, 100, 101, 102, 103, 104, 108, 109, 110, 200, 201, 202, 203, 204, 205, 206, 207})
+        language += "STR" + QByteArray::number(i) + " = T" + QByteArray::number(i) + "\n";
+    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), language);
+    QString current = QStringLiteral("Test");
+    Select_Lang(program.state.Text_Table, program.state.Language_Folder, current);
+    program.window->Change_Language();
+
+    const TFQuendileFirmWare& window = *program.window;
+    QCOMPARE(labelText(window, "L_Begin"), QStringLiteral("T0"));
+    QCOMPARE(labelText(window, "L_Step_3"), QStringLiteral("T3"));
+    QCOMPARE(labelText(window, "L_Name_Conf"), QStringLiteral("T11"));
+    QCOMPARE(labelText(window, "L_Name_Conf_L2"), QStringLiteral("Line 3"));
+    const QList<std::tuple<const char*, int, int>> buttons = {{"Btn_New", 15, 22},
+                                                              {"Btn_Open", 16, 23},
+                                                              {"Btn_Prm_Gen", 20, 24},
+                                                              {"Btn_S7_Protocol_Access", 21, 25},
+                                                              {"Btn_CreateBin", 17, 26}};
+    for (const auto& [name, caption, hint] : buttons) {
+        QCOMPARE(program.button(name)->text(), QStringLiteral("T%1").arg(caption));
+        QCOMPARE(program.button(name)->toolTip(), QStringLiteral("T%1").arg(hint));
+    }
+    QCOMPARE(program.button("Btn_Info")->toolTip(), QStringLiteral("T12"));
+    QCOMPARE(program.button("Btn_Opz")->toolTip(), QStringLiteral("T13"));
+    QCOMPARE(program.button("Btn_Close")->toolTip(), QStringLiteral("T14"));
+    QVERIFY(labelText(window, "LL_Update").contains(QStringLiteral("T19")));
+
+    const TFNew_Project& newProject = *program.window->windows().newProject;
+    QCOMPARE(newProject.windowTitle(), QStringLiteral("T100"));
+    QCOMPARE(labelText(newProject, "L_SW_Desc"), QStringLiteral("T101"));
+    QCOMPARE(labelText(newProject, "Label1"), QStringLiteral("T102"));
+    QCOMPARE(child<QPushButton>(newProject, "Btn_OK")->text(), QStringLiteral("T103"));
+    QCOMPARE(child<QPushButton>(newProject, "Btn_Cancel")->toolTip(), QStringLiteral("T110"));
+    QCOMPARE(child<QLineEdit>(newProject, "E_New_Proj")->toolTip(), QStringLiteral("T108"));
+    const TFOpenConf& openConf = *program.window->windows().openConf;
+    QCOMPARE(openConf.windowTitle(), QStringLiteral("T200"));
+    QCOMPARE(labelText(openConf, "Label1"), QStringLiteral("T202"));
+    QCOMPARE(child<QListWidget>(openConf, "ListBox1")->toolTip(), QStringLiteral("T205"));
+    QCOMPARE(child<QPushButton>(openConf, "Btn_Cancel")->text(), QStringLiteral("T204"));
+
+    // Without a configuration the status lines follow the language too.
+    Set_Active_Configuration(program.state, QString());
+    program.window->Change_Language();
+    QCOMPARE(labelText(window, "L_Name_Conf"), QStringLiteral("T9"));
+    QCOMPARE(labelText(window, "L_Name_Conf_L2"), QStringLiteral("T10"));
+}
+
+void TestMainWindow::updateTimer()
+{
+    Program program;
+    writeBytes(program.path(QStringLiteral("Quendil.xml")),
+               "<Conf_Settings><lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update>"
+               "</lastinternet></Conf_Settings>");
+    program.start();
+    program.window->show();
+    auto* timer = child<QTimer>(*program.window, "Timer_Update");
+    auto* link = child<QLabel>(*program.window, "LL_Update");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 60000);
+
+    AnsweringVersionCheck check;
+    program.window->setVersionCheck(&check);
+    check.newer = true;
+    program.window->Timer_UpdateTimer();
+    QCOMPARE(check.calls, 1);
+    QVERIFY(link->isVisible());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 7200000);
+
+    // Stopping the checks leaves a shown link alone; restarting keeps the interval.
+    program.state.enable_update = false;
+    program.window->applyUpdateTimerSetting();
+    QVERIFY(!timer->isActive());
+    QVERIFY(link->isVisible());
+    program.state.enable_update = true;
+    program.window->applyUpdateTimerSetting();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 7200000);
+
+    check.newer = false;
+    program.window->Timer_UpdateTimer();
+    QVERIFY(!link->isVisible());
+    QVERIFY(timer->isActive());
+}
+
+void TestMainWindow::makerLinks()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    Program program;
+    program.start();
+    program.window->L_BrelvoClick();
+    program.window->LL_UpdateLinkClick(QStringLiteral("https://www.brelvo.com/Home/download/download.asp#GT20417"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+
+    QCOMPARE(catcher.urls.size(), 2);
+    QCOMPARE(catcher.urls[0].path(), QStringLiteral("/HOME/default.asp"));
+    QCOMPARE(catcher.urls[0].query(), QStringLiteral("frompg=GC20417"));
+    QCOMPARE(catcher.urls[1].fragment(), QStringLiteral("GT20417"));
+    QVERIFY(labelText(*program.window, "LL_Update").contains(QStringLiteral("/Home/download/download.asp#GT20417")));
+}
+
+void TestMainWindow::startProgramBlocksInputButKeepsPainting()
+{
+    // A program that runs for 800 ms of real time, and looks, while it runs,
+    // at what the user could reach.
+    class SlowLauncher : public ProgramLauncher
+    {
+    public:
+        QElapsedTimer running;
+        bool sawIndicator = false;
+        int timerTicks = 0;
+        bool start(const QString&, const QString&, bool) override
+        {
+            running.start();
+            return true;
+        }
+        bool isRunning() override
+        {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                sawIndicator = sawIndicator || modal->objectName() == QStringLiteral("BusyIndicator");
+            return running.elapsed() < 800;
+        }
+    };
+
+    Program program;
+    program.start();
+    program.window->show();
+    auto owned = std::make_unique<SlowLauncher>();
+    SlowLauncher* launcher = owned.get();
+    program.window->setProgramLauncher(std::move(owned));
+
+    QTimer ticking; // events keep flowing while we wait
+    QObject::connect(&ticking, &QTimer::timeout, [launcher] { ++launcher->timerTicks; });
+    ticking.start(20);
+    QCOMPARE(program.window->Start_Program(QStringLiteral("updater"), QString(), false), StartOutcome::Ended);
+    QVERIFY(launcher->running.elapsed() >= 800);
+    QVERIFY(launcher->sawIndicator);
+    QVERIFY(launcher->timerTicks > 5);
+    QVERIFY(!QApplication::activeModalWidget()); // the indicator is gone again
 }
 
 QTEST_MAIN(TestMainWindow)

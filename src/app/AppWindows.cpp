@@ -1,0 +1,12 @@
+#include "app/AppWindows.h"
+
+#include "app/TFNew_Project.h"
+#include "app/TFOpenConf.h"
+
+AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner)
+{
+    AppWindows windows;
+    windows.newProject = new TFNew_Project(state, messages, owner);
+    windows.openConf = new TFOpenConf(state, owner);
+    return windows;
+}

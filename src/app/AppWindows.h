@@ -1,0 +1,18 @@
+#pragma once
+
+class MessageService;
+class QWidget;
+class TFNew_Project;
+class TFOpenConf;
+struct Shared_State;
+
+// The windows other than the main window. Each is created once, hidden, after
+// the main window has built the shared state, and reused for the whole run.
+struct AppWindows
+{
+    TFNew_Project* newProject = nullptr;
+    TFOpenConf* openConf = nullptr;
+};
+
+// Creates them in start-up order, owned by owner (the main window).
+AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner);

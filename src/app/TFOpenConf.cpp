@@ -1,0 +1,103 @@
+#include "app/TFOpenConf.h"
+
+#include "app/Icons.h"
+#include "app/Projects.h"
+#include "app/SharedState.h"
+#include "app/UiKit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("FOpenConf"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    uikit::applyWindowColours(this);
+
+    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    L_SW_Code = title.code;
+    L_SW_Desc = title.desc;
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    Label1->setBuddy(ListBox1);
+
+    auto* P_Button = new QWidget(this);
+    P_Button->setObjectName(QStringLiteral("P_Button"));
+    Btn_OK = uikit::makeButton(P_Button, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
+    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    Btn_OK->setDefault(true);
+    auto* buttons = new QHBoxLayout(P_Button);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_OK);
+    buttons->addWidget(Btn_Cancel);
+
+    // The list takes every pixel the user gives the window.
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(14, 10, 14, 10);
+    body->addWidget(Label1);
+    body->addWidget(ListBox1, 1);
+    body->addWidget(P_Button);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(title.panel);
+    page->addLayout(body, 1);
+    resize(377, 351);
+    setMinimumSize(260, 240);
+
+    // Selecting an entry, with the mouse or the keys, names the configuration.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < SL.size())
+            Name_Conf = SL.at(row);
+    });
+    connect(ListBox1, &QListWidget::itemActivated, this, &QDialog::accept);
+    connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    L_SW_Code->setText(Shared_State::SW_Code);
+    Set_Lang();
+}
+
+void TFOpenConf::Set_Lang()
+{
+    const TextTable& texts = m_state.Text_Table;
+    setWindowTitle(texts.text(200));
+    L_SW_Desc->setText(texts.text(201));
+    Label1->setText(texts.text(202));
+    uikit::setCaption(Btn_OK, texts.text(203));
+    uikit::setCaption(Btn_Cancel, texts.text(204));
+    uikit::setHint(ListBox1, texts.text(205));
+    uikit::setHint(Btn_OK, texts.text(206));
+    uikit::setHint(Btn_Cancel, texts.text(207));
+}
+
+void TFOpenConf::FormShow()
+{
+    SL = Load_Existing_Configuration(m_state.Projects_Folder);
+    Name_Conf.clear();
+    {
+        const QSignalBlocker quiet(ListBox1);
+        ListBox1->clear();
+        ListBox1->addItems(SL);
+    }
+    const int preselected = Preselected_Configuration(SL, m_state);
+    if (preselected >= 0) {
+        ListBox1->setCurrentRow(preselected);
+        Name_Conf = SL.at(preselected);
+    }
+    ListBox1->setFocus();
+}
+
+void TFOpenConf::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}

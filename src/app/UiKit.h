@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QIcon;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// The look shared by every window: colours, the title area, the buttons, and
+// how hints become tooltips and accessible texts.
+namespace uikit {
+
+inline const QColor Window_Colour(248, 247, 237);
+inline const QColor Hover_Colour(255, 236, 110);
+inline const QColor Pressed_Colour(255, 128, 0);
+inline const QColor Grey_Text(105, 105, 105);
+
+// Window background (and button face) in the program's colour.
+void applyWindowColours(QWidget* window);
+
+// A wide button with a picture and left-aligned text; yellow under the
+// pointer, orange while pressed.
+QPushButton* makeButton(QWidget* parent, const QString& objectName, const QIcon& icon);
+
+// A button that shows only its picture; its hint is its accessible name.
+QPushButton* makePictureButton(QWidget* parent, const QString& objectName, const QIcon& icon, int size = 36);
+
+// A label in the program's grey, optionally bold and at a point size.
+QLabel* makeGreyLabel(QWidget* parent, const QString& objectName, bool bold, int pointSize = 0);
+
+// The title area P_Title: the code label L_SW_Code over the description
+// label L_SW_Desc, on white, with a line below.
+struct TitleArea
+{
+    QWidget* panel = nullptr;
+    QLabel* code = nullptr;
+    QLabel* desc = nullptr;
+};
+TitleArea makeTitleArea(QWidget* parent);
+
+// A hint is shown as the tooltip and read by screen readers. Controls
+// without a caption of their own (picture buttons, octet edits) take it as
+// their accessible name too.
+void setHint(QWidget* control, const QString& hint);
+void setHintAsName(QWidget* control, const QString& hint);
+
+// Sets a caption and keeps the accessible name in step with it.
+void setCaption(QPushButton* button, const QString& caption);
+
+} // namespace uikit
