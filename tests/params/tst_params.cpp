@@ -155,7 +155,7 @@ void TestParams::everyFieldRoundTripsExactly_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("flags");
 
-    QTest::newRow("xml specials") << "a&b<c>\"d'e]]>" << true;
+    QTest::newRow("xml reserved characters") << "a&b<c>\"d'e]]>" << true;
     QTest::newRow("entity look-alike") << "&amp; &#65; &lt;" << false;
     QTest::newRow("blanks around") << "  7 " << true;
     QTest::newRow("blank only") << " " << false;
