@@ -16,6 +16,22 @@ QString positionedError(const QString& message, qint64 line, qint64 column)
     return QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
 }
 
+// Writes element text so that it reads back unchanged. A reader turns a raw
+// carriage return into a line feed, so it goes out as a character reference;
+// the writer already does the same for attribute values.
+void writeText(QXmlStreamWriter& writer, const QString& text)
+{
+    qsizetype start = 0;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
+        if (cr > start)
+            writer.writeCharacters(text.sliced(start, cr - start));
+        writer.writeEntityReference(QStringLiteral("#13"));
+        start = cr + 1;
+    }
+    if (start < text.size())
+        writer.writeCharacters(text.sliced(start));
+}
+
 void writeNode(QXmlStreamWriter& writer, const XmlNode& node)
 {
     switch (node.kind) {
@@ -30,13 +46,13 @@ void writeNode(QXmlStreamWriter& writer, const XmlNode& node)
         for (const auto& [name, value] : node.attributes)
             writer.writeAttribute(name, value);
         if (!node.value.isEmpty())
-            writer.writeCharacters(node.value);
+            writeText(writer, node.value);
         for (const XmlNode& child : node.children)
             writeNode(writer, child);
         writer.writeEndElement();
         return;
     case XmlNode::Kind::Text:
-        writer.writeCharacters(node.value);
+        writeText(writer, node.value);
         return;
     case XmlNode::Kind::Comment:
         writer.writeComment(node.value);

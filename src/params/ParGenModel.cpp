@@ -261,9 +261,15 @@ WriteResult SaveParGen(const ParGenModel& model, const QString& path)
     if (!bytes)
         return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(nativePath(path), error));
 
-    // A file that cannot be read is one whose values the user never saw in the
-    // window; keep it before it is replaced, and replace nothing if we cannot.
-    if (loadXmlFile(path).status == XmlFile::Status::Failed) {
+    // A file that cannot be read, or whose first node is no element (values
+    // behind a declaration or comment are never read), holds values the user
+    // never saw in the window; keep it before it is replaced, and replace
+    // nothing if we cannot.
+    const XmlFile existing = loadXmlFile(path);
+    const XmlNode* root = existing.document.firstNode();
+    const bool unseen = existing.status == XmlFile::Status::Failed ||
+                        (existing.status == XmlFile::Status::Loaded && !(root && root->isElement()));
+    if (unseen) {
         const WriteResult backup = keepBackupCopy(path);
         if (!backup) {
             return WriteResult::failure(

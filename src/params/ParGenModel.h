@@ -146,7 +146,8 @@ ParGenCheck Controllo_Dati(const ParGenModel& model);
 std::optional<QByteArray> parGenDocument(const ParGenModel& model, QString* error);
 
 // Writes the record to path, replacing the file there. When that file exists
-// and cannot be read as XML it is first kept as <path>.bak, so values the user
-// never saw are not lost; if that copy cannot be made, nothing is replaced.
+// and cannot be read as XML, or its values cannot be reached because its first
+// node is no element, it is first kept as <path>.bak, so values the user never
+// saw are not lost; if that copy cannot be made, nothing is replaced.
 // Checks no values: run Controllo_Dati first.
 WriteResult SaveParGen(const ParGenModel& model, const QString& path);

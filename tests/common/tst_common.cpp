@@ -198,7 +198,7 @@ void TestCommon::deepNestingIsRefused()
 
 void TestCommon::writerKeepsOrderAndRoundTripsTexts()
 {
-    const QString awkward = QStringLiteral(" a<b>&\"c'\td\ne ");
+    const QString awkward = QStringLiteral(" a<b>&\"c'\td\ne\r\nf\rg ");
     XmlDocument document;
     XmlNode root = XmlNode::element(QStringLiteral("Root"));
     root.appendElement(QStringLiteral("zeta"), QStringLiteral("1"));
@@ -219,7 +219,7 @@ void TestCommon::writerKeepsOrderAndRoundTripsTexts()
     QVERIFY2(bytes->contains("<row z=\"last?\" a=\""), bytes->constData());
     QVERIFY2(bytes->endsWith("</Root><!--SW_VERSION = 1.000-->"), bytes->constData());
     QVERIFY(!bytes->contains("<?xml"));
-    QVERIFY(!bytes->contains('\n') || bytes->count('\n') == 1); // only the one inside the text
+    QVERIFY(!bytes->contains('\r'));
 
     const std::optional<XmlDocument> back = parseXml(*bytes, &error);
     QVERIFY2(back, qPrintable(error));

@@ -551,7 +551,14 @@ void TestParams::saveKeepsUnreadableFileAsBackup_data()
     QTest::newRow("not xml") << QByteArray("S7 = 192.168.0.7\n") << true;
     QTest::newRow("empty file") << QByteArray() << true;
     QTest::newRow("well-formed, other values") << readBytes(fixture(QStringLiteral("params/HandEdited.xml"))) << false;
-    QTest::newRow("well-formed, other root") << QByteArray("<!--only a comment--><x/>") << false;
+    QTest::newRow("well-formed, other root name")
+        << QByteArray("<Other><Ethernet_IP4>7</Ethernet_IP4></Other>") << false;
+    // Values behind a declaration or comment are never read, so the user saw
+    // defaults instead: keep the file they would otherwise lose.
+    QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><Par_Gen><Ethernet_IP4>77</Ethernet_IP4>"
+                                                     "</Par_Gen>")
+                                       << true;
+    QTest::newRow("comment first") << QByteArray("<!--only a comment--><x/>") << true;
 }
 
 void TestParams::saveKeepsUnreadableFileAsBackup()
