@@ -56,8 +56,8 @@ struct S7CheckResult
     QString message; // ready to show: text 1270, the row number, the check's text
     S7ListKind list = S7ListKind::Read;
     int row = 0;
-    S7Field field = S7Field::Enable;
-    int textIndex = 0; // the check's own text table entry
+    S7Field field = S7Field::Enable; // where to put the focus; the connection limit points at PLC_Address
+    int textIndex = 0;               // the check's own text table entry
 
     static S7CheckResult success() { return {}; }
 };

@@ -23,7 +23,7 @@ public:
 
     // The table column of a field, or -1 when this list has no such field.
     int columnOf(S7Field field) const { return m_columnOfField[static_cast<std::size_t>(field)]; }
-    // The field shown in a data column.
+    // The field shown in a data column (1 to columnCount() - 1).
     S7Field fieldAt(int column) const { return fields()[static_cast<std::size_t>(column - 1)]; }
 
     // The text of a rule's field (rule = table row, 1 to 512); the empty text
