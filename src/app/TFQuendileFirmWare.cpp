@@ -10,6 +10,7 @@
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/UiKit.h"
+#include "image/Compile.h"
 #include "options/MakerSite.h"
 #include "options/VersionCheck.h"
 
@@ -233,8 +234,19 @@ void TFQuendileFirmWare::Open_Project()
 
 void TFQuendileFirmWare::Update_Device()
 {
-    // Compiling the images and the update window join with the device update
-    // work.
+    // What reaches the device is what was saved: compile the two files, and
+    // stop at any fault rather than update with images that are not there.
+    const CompileResult compiled = Compile_Images(m_state.File_ParGen, m_state.File_S7_Protocol);
+    if (!compiled.ok) {
+        m_messages.showError(this, compiled.error);
+        return;
+    }
+    const WriteResult written = Write_Bank_Files(compiled.images, m_state.Conf_Folder);
+    if (!written) {
+        m_messages.showError(this, written.error);
+        return;
+    }
+    // The update window joins with the device update work.
 }
 
 void TFQuendileFirmWare::Set_Lang()

@@ -12,3 +12,6 @@ struct CliStreams
 };
 
 int runTextsCommand(const QStringList& args, CliStreams io);
+int runCompileCommand(const QStringList& args, CliStreams io);
+int runValidateCommand(const QStringList& args, CliStreams io);
+int runInspectCommand(const QStringList& args, CliStreams io);

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void updateTimer();
     void makerLinks();
     void startProgramBlocksInputButKeepsPainting();
+    void updateDeviceCompilesOrStops();
 };
 
 void TestMainWindow::firstStartInAnEmptyFolder()
@@ -494,6 +495,32 @@ void TestMainWindow::startProgramBlocksInputButKeepsPainting()
     QVERIFY(launcher->sawIndicator);
     QVERIFY(launcher->timerTicks > 5);
     QVERIFY(!QApplication::activeModalWidget()); // the indicator is gone again
+}
+
+void TestMainWindow::updateDeviceCompilesOrStops()
+{
+    Program program;
+    program.start();
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+    program.window->show();
+    const QString bank1 = program.path(QStringLiteral("PROJECTS/Line 3/bin/bank1.bin"));
+    const QString bank2 = program.path(QStringLiteral("PROJECTS/Line 3/bin/bank2.bin"));
+
+    // A file that cannot be loaded stops the step: its text, no bank file.
+    writeBytes(program.state.File_ParGen, "<Par_Gen><S7_Protocol_IP1>");
+    QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
+    QCOMPARE(program.messages.messages.size(), 1);
+    QVERIFY2(program.messages.messages.first().text.contains(QStringLiteral("ParGen.xml")),
+             qPrintable(program.messages.messages.first().text));
+    QVERIFY(!QFileInfo::exists(bank1));
+    QVERIFY(!QFileInfo::exists(bank2));
+
+    QVERIFY(QFile::remove(program.state.File_ParGen));
+    program.messages.messages.clear();
+    QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
+    QVERIFY(program.messages.messages.isEmpty());
+    QCOMPARE(QFileInfo(bank1).size(), 2048);
+    QCOMPARE(QFileInfo(bank2).size(), 28672);
 }
 
 QTEST_MAIN(TestMainWindow)

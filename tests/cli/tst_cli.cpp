@@ -1,4 +1,10 @@
+#include "image/Compile.h"
+#include "params/ParGenModel.h"
+#include "s7access/S7ProtocolModel.h"
+
 #include "TestSupport.h"
+
+#include <QTemporaryDir>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,6 +40,44 @@ QJsonArray textsOf(const Run& run)
     return QJsonDocument::fromJson(run.out).array();
 }
 
+// A configuration folder as the two editing windows save it: parameters and
+// one read and one write rule.
+struct Configuration
+{
+    QTemporaryDir dir;
+    ParGenModel parameters;
+    std::unique_ptr<S7ProtocolModel> rules = std::make_unique<S7ProtocolModel>();
+
+    Configuration()
+    {
+        parameters.Eth_Conn_Device_Name = QStringLiteral("press-7");
+        parameters.Ethernet_TCP_Port = QStringLiteral("502");
+        for (S7RuleList* list : {&rules->readList(), &rules->writeList()}) {
+            list->setField(1, S7Field::PLC_Address, QStringLiteral("192.168.1.10"));
+            list->setField(1, S7Field::PLC_Port, QStringLiteral("102"));
+            list->setField(1, S7Field::PLC_Type, QStringLiteral("S71200"));
+            list->setField(1, S7Field::Rack, QStringLiteral("0"));
+            list->setField(1, S7Field::Slot, QStringLiteral("1"));
+            list->setField(1, S7Field::Data_Type, QStringLiteral("Word"));
+            list->setField(1, S7Field::Data_Identifier, QStringLiteral("DB"));
+            list->setField(1, S7Field::DB_Number, QStringLiteral("5"));
+            list->setField(1, S7Field::PLC_Area, QStringLiteral("Inputs (I)"));
+            list->setField(1, S7Field::PLC_Add, QStringLiteral("20"));
+            list->setField(1, S7Field::PLC_Bit, QStringLiteral("0"));
+            list->setField(1, S7Field::PollTime, QStringLiteral("100"));
+            list->setField(1, S7Field::Position, QStringLiteral("10"));
+            list->setField(1, S7Field::Bit, QStringLiteral("0"));
+        }
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString folder() const { return dir.path(); }
+    void save()
+    {
+        QVERIFY(SaveParGen(parameters, path("ParGen.xml")));
+        QVERIFY(rules->Save(path("S7_Protocol.xml")));
+    }
+};
+
 } // namespace
 
 class TestCli : public QObject
@@ -45,6 +89,13 @@ private Q_SLOTS:
     void textsPrintsTheEnglishTable();
     void textsAppliesALanguageFile();
     void textsRefusesAMissingFile();
+
+    void compileWritesTheStepFourBytes();
+    void compileRefusalsWriteNothing_data();
+    void compileRefusalsWriteNothing();
+    void validate_data();
+    void validate();
+    void inspect();
 };
 
 void TestCli::helpAndUsage()
@@ -101,6 +152,128 @@ void TestCli::textsRefusesAMissingFile()
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.out.isEmpty());
     QVERIFY(run.err.contains("Nothing.lng"));
+}
+
+void TestCli::compileWritesTheStepFourBytes()
+{
+    Configuration configuration;
+    configuration.save();
+    QVERIFY(!QFileInfo::exists(configuration.path("bin"))); // made by the compile
+
+    const Run run = runCli({QStringLiteral("compile"), configuration.folder()});
+    QCOMPARE(run.exitCode, 0);
+    const CompileResult inProcess =
+        Compile_Images(configuration.path("ParGen.xml"), configuration.path("S7_Protocol.xml"));
+    QVERIFY(inProcess.ok);
+    QCOMPARE(inProcess.images.ruleCount, 2);
+    QCOMPARE(readBytes(bank1Path(configuration.folder())), inProcess.images.bank1);
+    QCOMPARE(readBytes(bank2Path(configuration.folder())), inProcess.images.bank2);
+}
+
+void TestCli::compileRefusalsWriteNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("malformed parameters") << "ParGen.xml" << QByteArray("<Par_Gen><S7_Protocol_IP1>");
+    QTest::newRow("malformed rules") << "S7_Protocol.xml" << QByteArray("<S7_Protocol");
+    QTest::newRow("rules without write section")
+        << "S7_Protocol.xml" << QByteArray("<S7_Protocol><S7_Protocol_Read/></S7_Protocol>");
+}
+
+void TestCli::compileRefusalsWriteNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    Configuration configuration;
+    configuration.save();
+    writeBytes(bank1Path(configuration.folder()), "old bank 1");
+    writeBytes(bank2Path(configuration.folder()), "old bank 2");
+    writeBytes(configuration.dir.filePath(file), content);
+
+    const Run run = runCli({QStringLiteral("compile"), configuration.folder()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(file.toUtf8()), run.err.constData());
+    QCOMPARE(readBytes(bank1Path(configuration.folder())), QByteArray("old bank 1"));
+    QCOMPARE(readBytes(bank2Path(configuration.folder())), QByteArray("old bank 2"));
+
+    QCOMPARE(runCli({QStringLiteral("compile"), configuration.path("missing")}).exitCode, 1);
+    QCOMPARE(runCli({QStringLiteral("compile")}).exitCode, 2);
+}
+
+void TestCli::validate_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("valid") << "" << 0 << QByteArray();
+    QTest::newRow("parameter out of range") << "port" << 1
+                                            << QByteArray("Error Ethernet!! UDP Port must be between 0 and 65535 and "
+                                                          "different from 10000\n");
+    QTest::newRow("parameters checked before rules") << "port+rule" << 1
+                                                     << QByteArray("Error Ethernet!! UDP Port must be between 0 and "
+                                                                   "65535 and different from 10000\n");
+    QTest::newRow("rule out of range") << "rule" << 1
+                                       << QByteArray("Error row 1!! [S7comm Write] Position must be between 0 and "
+                                                     "1499\n");
+    QTest::newRow("malformed parameters") << "malformed" << 2 << QByteArray();
+    QTest::newRow("rule without attribute") << "attribute" << 2 << QByteArray();
+}
+
+void TestCli::validate()
+{
+    QFETCH(QString, change);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+
+    Configuration configuration;
+    if (change.contains(QStringLiteral("port")))
+        configuration.parameters.Ethernet_UDP_Port = QStringLiteral("10000");
+    if (change.contains(QStringLiteral("rule")))
+        configuration.rules->writeList().setField(1, S7Field::Position, QStringLiteral("1500"));
+    configuration.save();
+    if (change == QStringLiteral("malformed"))
+        writeBytes(configuration.path("ParGen.xml"), "<Par_Gen>");
+    if (change == QStringLiteral("attribute")) {
+        QByteArray rules = readBytes(configuration.path("S7_Protocol.xml"));
+        rules.replace("PLC_Port=", "Port=");
+        writeBytes(configuration.path("S7_Protocol.xml"), rules);
+    }
+
+    const Run run = runCli({QStringLiteral("validate"), configuration.folder()});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, out);
+    if (exitCode == 2)
+        QVERIFY(!run.err.isEmpty());
+}
+
+void TestCli::inspect()
+{
+    Configuration configuration;
+    configuration.save();
+    QCOMPARE(runCli({QStringLiteral("compile"), configuration.folder()}).exitCode, 0);
+
+    const Run text = runCli({QStringLiteral("inspect"), configuration.folder()});
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.contains("Device_Name") && text.out.contains("press-7"), text.out.constData());
+    QVERIFY(text.out.contains("matches"));
+    QVERIFY(text.out.contains("192.168.1.10:102"));
+
+    const Run json = runCli({QStringLiteral("inspect"), QStringLiteral("--json"), bank1Path(configuration.folder()),
+                             bank2Path(configuration.folder())});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject decoded = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(decoded.value(QStringLiteral("ruleCount")).toInt(), 2);
+    QCOMPARE(decoded.value(QStringLiteral("block")).toObject().value(QStringLiteral("Eth_TCP_Port")).toInt(), 502);
+    const QJsonArray rules = decoded.value(QStringLiteral("rules")).toArray();
+    QCOMPARE(rules.at(1).toObject().value(QStringLiteral("list")).toString(), QStringLiteral("write"));
+    QCOMPARE(rules.at(1).toObject().value(QStringLiteral("PLC_Area")).toString(), QStringLiteral("Inputs (I)"));
+    QVERIFY(decoded.value(QStringLiteral("checksum")).toObject().value(QStringLiteral("matches")).toBool());
+
+    writeBytes(bank2Path(configuration.folder()), "short");
+    const Run damaged = runCli({QStringLiteral("inspect"), configuration.folder()});
+    QCOMPARE(damaged.exitCode, 1);
+    QVERIFY(damaged.err.contains("28672"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

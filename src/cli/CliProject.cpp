@@ -1,0 +1,148 @@
+#include "cli/CliCommands.h"
+
+#include "common/Paths.h"
+#include "image/BankDecode.h"
+#include "image/Compile.h"
+#include "lang/TextTable.h"
+#include "params/ParGenModel.h"
+#include "s7access/S7ProtocolModel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include <memory>
+
+namespace {
+
+QString parGenPath(const QString& folder)
+{
+    return joinPath(folder, QStringLiteral("ParGen.xml"));
+}
+
+QString s7ProtocolPath(const QString& folder)
+{
+    return joinPath(folder, QStringLiteral("S7_Protocol.xml"));
+}
+
+bool isConfigurationFolder(const QString& folder, CliStreams io)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+    return false;
+}
+
+bool readWhole(const QString& path, QByteArray& bytes, CliStreams io)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        io.err << "gc20417-cli: cannot read " << path << ": " << file.errorString() << '\n';
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+} // namespace
+
+// gc20417-cli compile DIR: the Step 4 compile, writing DIR/bin/bank1.bin and
+// DIR/bin/bank2.bin; nothing is written when the compile stops.
+int runCompileCommand(const QStringList& args, CliStreams io)
+{
+    if (args.size() != 1) {
+        io.err << "usage: gc20417-cli compile DIR\n";
+        return 2;
+    }
+    const QString& folder = args.first();
+    if (!isConfigurationFolder(folder, io))
+        return 1;
+    const CompileResult compiled = Compile_Images(parGenPath(folder), s7ProtocolPath(folder));
+    if (!compiled.ok) {
+        io.err << "gc20417-cli: " << compiled.error << '\n';
+        return 1;
+    }
+    const WriteResult written = Write_Bank_Files(compiled.images, folder);
+    if (!written) {
+        io.err << "gc20417-cli: " << written.error << '\n';
+        return 1;
+    }
+    io.out << "wrote " << bank1Path(folder) << " and " << bank2Path(folder) << " (" << compiled.images.ruleCount
+           << " rules)\n";
+    return 0;
+}
+
+// gc20417-cli validate DIR: both files loaded as the editing windows load
+// them, then the parameter checks and the S7 checks; the first failure is
+// printed as the window's error box shows it.
+int runValidateCommand(const QStringList& args, CliStreams io)
+{
+    if (args.size() != 1) {
+        io.err << "usage: gc20417-cli validate DIR\n";
+        return 2;
+    }
+    const QString& folder = args.first();
+    if (!isConfigurationFolder(folder, io))
+        return 2;
+
+    const ParGenLoad parameters = LoadParGen(parGenPath(folder));
+    if (!parameters.ok()) {
+        io.err << "gc20417-cli: " << parameters.error << '\n';
+        return 2;
+    }
+    auto rules = std::make_unique<S7ProtocolModel>();
+    const S7LoadResult loaded = rules->Load(s7ProtocolPath(folder));
+    if (!loaded.ok()) {
+        io.err << "gc20417-cli: " << loaded.error << '\n';
+        return 2;
+    }
+
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ParGenCheck checked = Controllo_Dati(parameters.model);
+    if (!checked) {
+        io.out << texts.text(checked.messageIndex) << '\n';
+        return 1;
+    }
+    const S7CheckResult s7 = rules->Controllo_dati(texts);
+    if (!s7.ok) {
+        io.out << s7.message << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+// gc20417-cli inspect [--json] DIR | BANK1 BANK2: the images decoded.
+int runInspectCommand(const QStringList& arguments, CliStreams io)
+{
+    QStringList args = arguments;
+    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
+    QString first;
+    QString second;
+    if (args.size() == 1) {
+        if (!isConfigurationFolder(args.first(), io))
+            return 1;
+        first = bank1Path(args.first());
+        second = bank2Path(args.first());
+    } else if (args.size() == 2) {
+        first = args.at(0);
+        second = args.at(1);
+    } else {
+        io.err << "usage: gc20417-cli inspect [--json] DIR | BANK1 BANK2\n";
+        return 2;
+    }
+    QByteArray bank1;
+    QByteArray bank2;
+    if (!readWhole(first, bank1, io) || !readWhole(second, bank2, io))
+        return 1;
+    const DecodeResult decoded = decodeBanks(bank1, bank2);
+    if (!decoded.ok) {
+        io.err << "gc20417-cli: " << decoded.error << '\n';
+        return 1;
+    }
+    if (json)
+        io.out << QString::fromUtf8(QJsonDocument(decodedBanksToJson(decoded.banks)).toJson(QJsonDocument::Indented));
+    else
+        io.out << formatDecodedBanks(decoded.banks);
+    return 0;
+}

@@ -1,0 +1,77 @@
+#include "image/Compile.h"
+
+#include "common/Paths.h"
+#include "image/ParBlock.h"
+#include "image/RuleTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+#include <span>
+
+namespace {
+
+// Where the converter keeps the rule image; the block tells it.
+constexpr quint32 kRuleImageAddress = 0x80000;
+
+std::span<quint8> bytesOf(QByteArray& array)
+{
+    return {reinterpret_cast<quint8*>(array.data()), static_cast<std::size_t>(array.size())};
+}
+
+} // namespace
+
+CompileResult Compile_Images(const QString& File_ParGen, const QString& File_S7_Protocol)
+{
+    CompileResult result;
+    Par_Block block;                             // starts from the defaults
+    auto rules = std::make_unique<Rule_Table>(); // 28 KB: not on the stack
+    rules->Clear_Rule_Table();
+
+    const ParGenBlockRead parameters = block.Read_ParGen_Block(File_ParGen);
+    if (!parameters.ok()) {
+        result.error = parameters.error;
+        return result;
+    }
+    block.setRuleImageAddress(kRuleImageAddress);
+    const RuleRead read = rules->Read_S7_Rules(File_S7_Protocol);
+    if (!read.ok()) {
+        result.error = read.error;
+        return result;
+    }
+    block.setRuleCount(static_cast<quint32>(read.count));
+
+    result.images.bank1 = QByteArray(Par_Block::Size, '\0');
+    result.images.bank2 = QByteArray(Rule_Table::Image_Size, '\0');
+    block.Put_Block(bytesOf(result.images.bank1), 0);
+    rules->Put_Rules(bytesOf(result.images.bank2), 0);
+    result.images.ruleCount = read.count;
+    result.ok = true;
+    return result;
+}
+
+QString bank1Path(const QString& confFolder)
+{
+    return joinPath(joinPath(confFolder, QStringLiteral("bin")), QStringLiteral("bank1.bin"));
+}
+
+QString bank2Path(const QString& confFolder)
+{
+    return joinPath(joinPath(confFolder, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
+}
+
+WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder)
+{
+    // The configuration folder must be there; its bin folder is made again
+    // when someone removed it.
+    if (!QFileInfo(confFolder).isDir()) {
+        return WriteResult::failure(QStringLiteral("Cannot write the bank files: the folder \"%1\" does not exist")
+                                        .arg(QDir::toNativeSeparators(confFolder)));
+    }
+    QDir().mkpath(joinPath(confFolder, QStringLiteral("bin")));
+    const WriteResult first = writeFileSafely(bank1Path(confFolder), images.bank1);
+    if (!first)
+        return first;
+    return writeFileSafely(bank2Path(confFolder), images.bank2);
+}

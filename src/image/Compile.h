@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/SafeFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The two images the updater loads into the converter.
+struct BankImages
+{
+    QByteArray bank1; // the parameter block, 2048 bytes
+    QByteArray bank2; // the rule image, 28672 bytes
+    int ruleCount = 0;
+};
+
+struct CompileResult
+{
+    bool ok = false;
+    QString error; // why the compile stopped: the parser's or system's text
+    BankImages images;
+};
+
+// Builds both images from scratch out of a configuration's two files. A
+// missing file is no error (defaults, no rules); a file that cannot be loaded,
+// a rules file without one of its sections, or more enabled rules than the
+// converter holds stops the compile with the reason.
+CompileResult Compile_Images(const QString& File_ParGen, const QString& File_S7_Protocol);
+
+// <folder>/bin/bank1.bin and <folder>/bin/bank2.bin
+QString bank1Path(const QString& confFolder);
+QString bank2Path(const QString& confFolder);
+
+// Writes both images into the configuration's bin folder (made when missing),
+// each file written whole or not at all. A failure is returned with the
+// system's text; the update must not go on then.
+WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder);
