@@ -2,6 +2,7 @@
 
 class MessageService;
 class QWidget;
+class TFBoot;
 class TFNew_Project;
 class TFOpenConf;
 struct Shared_State;
@@ -12,6 +13,7 @@ struct AppWindows
 {
     TFNew_Project* newProject = nullptr;
     TFOpenConf* openConf = nullptr;
+    TFBoot* boot = nullptr;
 };
 
 // Creates them in start-up order, owned by owner (the main window).

@@ -59,3 +59,10 @@ void BusyWaitClock::pause(int ms)
     // Until the indicator is up, input waits in the queue rather than act.
     loop.exec(m_indicator ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
+
+void ResponsiveWaitClock::pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}

@@ -28,3 +28,16 @@ private:
     QDialog* m_indicator = nullptr;
     QElapsedTimer m_timer;
 };
+
+// The clock of a wait during which the window stays fully usable: its pauses
+// run the event loop, input included. The caller guards against re-entry.
+class ResponsiveWaitClock : public WaitClock
+{
+public:
+    ResponsiveWaitClock() { m_timer.start(); }
+    qint64 elapsedMs() const override { return m_timer.elapsed(); }
+    void pause(int ms) override;
+
+private:
+    QElapsedTimer m_timer;
+};

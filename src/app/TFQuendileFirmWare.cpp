@@ -13,6 +13,7 @@
 #include "image/Compile.h"
 #include "options/MakerSite.h"
 #include "options/VersionCheck.h"
+#include "update/TFBoot.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -186,6 +187,17 @@ void TFQuendileFirmWare::buildControls()
     page->addStretch(1);
 }
 
+void TFQuendileFirmWare::setWindows(const AppWindows& windows)
+{
+    m_windows = windows;
+    // The update window starts the updater through this window's service.
+    if (m_windows.boot) {
+        m_windows.boot->setProgramStarter([this](const QString& program, const QString& parameter, bool hidden) {
+            return Start_Program(program, parameter, hidden);
+        });
+    }
+}
+
 void TFQuendileFirmWare::setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher)
 {
     m_launcher = std::move(launcher);
@@ -246,7 +258,10 @@ void TFQuendileFirmWare::Update_Device()
         m_messages.showError(this, written.error);
         return;
     }
-    // The update window joins with the device update work.
+    if (m_windows.boot) {
+        m_windows.boot->Form_Type = 1;
+        m_windows.boot->exec();
+    }
 }
 
 void TFQuendileFirmWare::Set_Lang()
@@ -279,6 +294,8 @@ void TFQuendileFirmWare::Change_Language()
         m_windows.newProject->Set_Lang();
     if (m_windows.openConf)
         m_windows.openConf->Set_Lang();
+    if (m_windows.boot)
+        m_windows.boot->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()

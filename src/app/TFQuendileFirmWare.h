@@ -28,7 +28,7 @@ public:
     ~TFQuendileFirmWare() override;
 
     // The other windows, created after this one (see Create_Other_Windows).
-    void setWindows(const AppWindows& windows) { m_windows = windows; }
+    void setWindows(const AppWindows& windows);
     const AppWindows& windows() const { return m_windows; }
     // Where the update timer asks for a newer version; none: never newer.
     void setVersionCheck(VersionCheck* check) { m_versionCheck = check; }

@@ -15,3 +15,4 @@ int runTextsCommand(const QStringList& args, CliStreams io);
 int runCompileCommand(const QStringList& args, CliStreams io);
 int runValidateCommand(const QStringList& args, CliStreams io);
 int runInspectCommand(const QStringList& args, CliStreams io);
+int runJobCommand(const QStringList& args, CliStreams io);

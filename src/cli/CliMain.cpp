@@ -23,6 +23,14 @@ usage:
   gc20417-cli inspect [--json] DIR    print the images in DIR/bin decoded into
   gc20417-cli inspect [--json] BANK1 BANK2
                                       named fields, or as JSON
+  gc20417-cli job DIR --ip T1.T2.T3.T4 --option 0|1|2 --read-back 0|1
+                [--program-folder P]
+                                      write the updater job file
+                                      P/Ethernet_Update.xml for the
+                                      configuration in DIR (option 0 firmware
+                                      and configuration, 1 firmware, 2
+                                      configuration); P defaults to the folder
+                                      of this program
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -62,6 +70,8 @@ int main(int argc, char* argv[])
         return runValidateCommand(args, io);
     if (command == QStringLiteral("inspect"))
         return runInspectCommand(args, io);
+    if (command == QStringLiteral("job"))
+        return runJobCommand(args, io);
 
     err << "gc20417-cli: unknown command '" << command << "'\n\n" << kUsage;
     return 2;

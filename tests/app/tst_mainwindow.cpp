@@ -8,6 +8,7 @@
 #include "options/VersionCheck.h"
 
 #include "FakeMessageService.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <memory>
 
 using namespace testsupport;
+using namespace guitest;
 
 namespace {
 
@@ -33,32 +35,6 @@ const QByteArray kDefaultSettings =
     "<lastlang><language>English</language></lastlang><lastinternet><enable_internet>0</enable_internet>"
     "<enable_update>0</enable_update><enable_jump_field_tables>0</enable_jump_field_tables>"
     "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
-
-template <typename T> T* child(const QWidget& parent, const char* name)
-{
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
-
-QString labelText(const QWidget& window, const char* name)
-{
-    const auto* label = child<QLabel>(window, name);
-    return label ? label->text() : QStringLiteral("<no label %1>").arg(QString::fromLatin1(name));
-}
-
-// Runs action on the next modal dialog as soon as it is open.
-void whenModalOpens(std::function<void(QWidget*)> action)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-        }
-    });
-    poll->start();
-}
 
 class AnsweringVersionCheck : public VersionCheck
 {
@@ -70,24 +46,6 @@ public:
         ++calls;
         done(newer);
     }
-};
-
-// The program folder, the shared state and the windows, as the program
-// builds them at start.
-struct Program
-{
-    QTemporaryDir dir;
-    Shared_State state;
-    FakeMessageService messages;
-    std::unique_ptr<TFQuendileFirmWare> window;
-
-    void start()
-    {
-        window = std::make_unique<TFQuendileFirmWare>(state, messages, dir.path());
-        window->setWindows(Create_Other_Windows(state, messages, window.get()));
-    }
-    QString path(const QString& relative) const { return dir.filePath(relative); }
-    QPushButton* button(const char* name) const { return child<QPushButton>(*window, name); }
 };
 
 } // namespace
@@ -517,7 +475,14 @@ void TestMainWindow::updateDeviceCompilesOrStops()
 
     QVERIFY(QFile::remove(program.state.File_ParGen));
     program.messages.messages.clear();
+    // With both images written the update window opens.
+    QString opened;
+    whenModalOpens([&](QWidget* dialog) {
+        opened = dialog->objectName();
+        QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton);
+    });
     QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
+    QCOMPARE(opened, QStringLiteral("FBoot"));
     QVERIFY(program.messages.messages.isEmpty());
     QCOMPARE(QFileInfo(bank1).size(), 2048);
     QCOMPARE(QFileInfo(bank2).size(), 28672);

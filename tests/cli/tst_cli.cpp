@@ -1,6 +1,7 @@
 #include "image/Compile.h"
 #include "params/ParGenModel.h"
 #include "s7access/S7ProtocolModel.h"
+#include "update/JobFile.h"
 
 #include "TestSupport.h"
 
@@ -96,6 +97,9 @@ private Q_SLOTS:
     void validate_data();
     void validate();
     void inspect();
+    void jobWritesTheWindowsJob();
+    void jobUsage_data();
+    void jobUsage();
 };
 
 void TestCli::helpAndUsage()
@@ -274,6 +278,54 @@ void TestCli::inspect()
     const Run damaged = runCli({QStringLiteral("inspect"), configuration.folder()});
     QCOMPARE(damaged.exitCode, 1);
     QVERIFY(damaged.err.contains("28672"));
+}
+
+void TestCli::jobWritesTheWindowsJob()
+{
+    Configuration configuration;
+    QTemporaryDir programFolder;
+    const Run run = runCli({QStringLiteral("job"), configuration.folder(), QStringLiteral("--ip"),
+                            QStringLiteral("192.168.010.5.6"), QStringLiteral("--option"), QStringLiteral("0"),
+                            QStringLiteral("--read-back"), QStringLiteral("0"), QStringLiteral("--program-folder"),
+                            programFolder.path()});
+    QCOMPARE(run.exitCode, 0);
+
+    UpdateJob expected;
+    expected.octets = {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("010"), QStringLiteral("5.6")};
+    expected.updateOption = 0;
+    expected.readBack = false;
+    expected.Prog_Folder = programFolder.path();
+    expected.Master_Folder = programFolder.filePath(QStringLiteral("MASTER"));
+    expected.Conf_Folder = configuration.folder();
+    QString error;
+    QCOMPARE(readBytes(jobFilePath(programFolder.path())), jobDocument(expected, &error).value());
+}
+
+void TestCli::jobUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    const QString ip = QStringLiteral("--ip");
+    const QString option = QStringLiteral("--option");
+    const QString readBack = QStringLiteral("--read-back");
+    QTest::newRow("no ip") << QStringList{"DIR", option, "1", readBack, "1"} << 2;
+    QTest::newRow("option 3") << QStringList{"DIR", ip, "1.2.3.4", option, "3", readBack, "1"} << 2;
+    QTest::newRow("read back yes") << QStringList{"DIR", ip, "1.2.3.4", option, "1", readBack, "yes"} << 2;
+    QTest::newRow("value missing") << QStringList{"DIR", ip, "1.2.3.4", option, "1", readBack} << 2;
+    QTest::newRow("unknown flag") << QStringList{"DIR", "--force", ip, "1.2.3.4", option, "1", readBack, "1"} << 2;
+    QTest::newRow("no such folder") << QStringList{"DIR/missing", ip, "1.2.3.4", option, "1", readBack, "1"} << 1;
+}
+
+void TestCli::jobUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    const Run run = runCli(QStringList{QStringLiteral("job")} + args + QStringList{"--program-folder", dir.path()});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!run.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(jobFilePath(dir.path())));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,0 +1,83 @@
+#include "cli/CliCommands.h"
+
+#include "common/Paths.h"
+#include "update/JobFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+const char* const kJobUsage =
+    "usage: gc20417-cli job DIR --ip T1.T2.T3.T4 --option 0|1|2 --read-back 0|1 [--program-folder P]\n";
+
+} // namespace
+
+// gc20417-cli job DIR ...: writes the updater job file the update window
+// writes after a successful ping, for the configuration in DIR.
+int runJobCommand(const QStringList& arguments, CliStreams io)
+{
+    QStringList args = arguments;
+    QString ip;
+    QString option;
+    QString readBack;
+    QString programFolder = QCoreApplication::applicationDirPath();
+    QString folder;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        QString* value = arg == QStringLiteral("--ip")               ? &ip
+                         : arg == QStringLiteral("--option")         ? &option
+                         : arg == QStringLiteral("--read-back")      ? &readBack
+                         : arg == QStringLiteral("--program-folder") ? &programFolder
+                                                                     : nullptr;
+        if (value) {
+            if (args.isEmpty()) {
+                io.err << "gc20417-cli: " << arg << " needs a value\n" << kJobUsage;
+                return 2;
+            }
+            *value = args.takeFirst();
+        } else if (folder.isEmpty() && !arg.startsWith(u'-')) {
+            folder = arg;
+        } else {
+            io.err << "gc20417-cli: unexpected argument '" << arg << "'\n" << kJobUsage;
+            return 2;
+        }
+    }
+    const QStringList optionValues{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    if (folder.isEmpty() || ip.isEmpty() || !optionValues.contains(option) ||
+        (readBack != QStringLiteral("0") && readBack != QStringLiteral("1"))) {
+        io.err << kJobUsage;
+        return 2;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+        return 1;
+    }
+    if (!QFileInfo(programFolder).isDir()) {
+        io.err << "gc20417-cli: no program folder at " << programFolder << '\n';
+        return 1;
+    }
+
+    // The octet texts as the update window holds them: the address split at
+    // its first three dots, each part as typed.
+    UpdateJob job;
+    QString rest = ip;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const qsizetype dot = rest.indexOf(u'.');
+        job.octets[i] = dot < 0 ? rest : rest.first(dot);
+        rest = dot < 0 ? QString() : rest.sliced(dot + 1);
+    }
+    job.octets[3] = rest;
+    job.updateOption = option.toInt();
+    job.readBack = readBack == QStringLiteral("1");
+    job.Prog_Folder = QFileInfo(programFolder).absoluteFilePath();
+    job.Master_Folder = joinPath(job.Prog_Folder, QStringLiteral("MASTER"));
+    job.Conf_Folder = QFileInfo(folder).absoluteFilePath();
+    const WriteResult written = Compile_XML_Parameter_New_Boot(job);
+    if (!written) {
+        io.err << "gc20417-cli: " << written.error << '\n';
+        return 1;
+    }
+    io.out << "wrote " << jobFilePath(job.Prog_Folder) << '\n';
+    return 0;
+}

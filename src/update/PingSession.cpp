@@ -1,0 +1,36 @@
+#include "update/PingSession.h"
+
+#include "common/WaitClock.h"
+#include "update/IcmpEcho.h"
+
+namespace {
+
+constexpr int kPingTimeMs = 5000;
+constexpr int kGoodRepliesNeeded = 2;
+
+} // namespace
+
+PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host)
+{
+    PingOutcome outcome;
+    const qint64 t0 = clock.elapsedMs();
+    int good = 0;
+    for (;;) {
+        // The client waits for the reply itself, passing the time on the clock,
+        // and always returns with a reply status, so no wait is needed here.
+        const EchoResult reply = client.echo(host, clock);
+        ++outcome.requests;
+        if (reply.kind != EchoResult::Kind::Reply) {
+            outcome.error = reply.error;
+            outcome.notPermitted = reply.kind == EchoResult::Kind::NotPermitted;
+            return outcome; // ping_res keeps what it had
+        }
+        outcome.ping_res = PingReply(reply.bytesReceived);
+        if (outcome.ping_res == 1)
+            ++good;
+        if (good >= kGoodRepliesNeeded || clock.elapsedMs() - t0 > kPingTimeMs)
+            break;
+    }
+    outcome.answered = outcome.ping_res == 1;
+    return outcome;
+}

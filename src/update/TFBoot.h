@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/StartProgram.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class EchoClient;
+class MessageService;
+class WaitClock;
+struct Shared_State;
+
+// The update window: the device's address, what to update and whether to
+// read it back; the update button pings the device, writes the job file and
+// starts the updater.
+class TFBoot : public QDialog
+{
+    Q_OBJECT
+
+public:
+    using ProgramStarter = std::function<StartOutcome(const QString& NomeSW, const QString& Parameter, bool tipo)>;
+
+    TFBoot(Shared_State& state, MessageService& messages, QWidget* parent = nullptr);
+    ~TFBoot() override;
+
+    // The window's mode; the main window sets 1 (update over Ethernet by
+    // UDP), the only mode of this configurator, before every showing.
+    int Form_Type = 1;
+
+    // How the updater is started and waited for (the main window's
+    // Start_Program).
+    void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
+    // Where echo requests go, and the clock the ping waits on (tests use
+    // fakes; by default the real ICMP client and a clock that keeps the
+    // window responsive).
+    void setEchoClient(std::unique_ptr<EchoClient> client);
+    void setPingClock(WaitClock* clock) { m_pingClock = clock; }
+
+    void Set_Lang();
+    void Btn_UpdateClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    QString octetHost() const;
+
+    Shared_State& m_state;
+    MessageService& m_messages;
+    ProgramStarter m_startProgram;
+    std::unique_ptr<EchoClient> m_echoClient;
+    WaitClock* m_pingClock = nullptr;
+    bool m_busy = false;
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QLabel* L_IP_Address = nullptr;
+    std::array<QLineEdit*, 4> E_IP{};
+    QLabel* L_Update_Option = nullptr;
+    QComboBox* CB_Update_Options = nullptr;
+    QCheckBox* CB_Update_Option_Read_Back = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+    QPushButton* Btn_Update = nullptr;
+};

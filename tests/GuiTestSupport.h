@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/AppWindows.h"
+#include "app/SharedState.h"
+#include "app/TFQuendileFirmWare.h"
+
+#include "FakeMessageService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Helpers for tests that drive the real windows.
+namespace guitest {
+
+template <typename T> T* child(const QWidget& parent, const char* name)
+{
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
+inline QString labelText(const QWidget& window, const char* name)
+{
+    const auto* label = child<QLabel>(window, name);
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(QString::fromLatin1(name));
+}
+
+// Runs action on the next modal dialog as soon as it is open, so a test can
+// drive a dialog that another call shows with exec().
+inline void whenModalOpens(std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start();
+}
+
+// The program folder, the shared state and the windows, as the program
+// builds them at start; messages are recorded instead of shown.
+struct Program
+{
+    QTemporaryDir dir;
+    Shared_State state;
+    FakeMessageService messages;
+    std::unique_ptr<TFQuendileFirmWare> window;
+
+    void start()
+    {
+        window = std::make_unique<TFQuendileFirmWare>(state, messages, dir.path());
+        window->setWindows(Create_Other_Windows(state, messages, window.get()));
+    }
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(*window, name); }
+};
+
+} // namespace guitest

@@ -1,0 +1,299 @@
+#include "app/Projects.h"
+#include "common/WaitClock.h"
+#include "image/Compile.h"
+#include "params/ParGenModel.h"
+#include "update/IcmpEcho.h"
+#include "update/JobFile.h"
+#include "update/TFBoot.h"
+
+#include "FakePing.h"
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace testsupport;
+using namespace guitest;
+
+namespace {
+
+QStringList octets(const TFBoot& window)
+{
+    QStringList texts;
+    for (const char* name : {"E_IP1", "E_IP2", "E_IP3", "E_IP4"})
+        texts.append(child<QLineEdit>(window, name)->text());
+    return texts;
+}
+
+void setOctets(TFBoot& window, const QStringList& texts)
+{
+    const char* names[] = {"E_IP1", "E_IP2", "E_IP3", "E_IP4"};
+    for (int i = 0; i < 4; ++i)
+        child<QLineEdit>(window, names[i])->setText(texts.at(i));
+}
+
+// A program with an active configuration, and the update window with a
+// scripted echo client on a counting clock, so pings take no time.
+struct UpdateProgram : Program
+{
+    ScriptedEchoClient* echo = nullptr;
+    CountingClock clock;
+    QStringList started;
+
+    TFBoot& boot() { return *window->windows().boot; }
+
+    void startWithConfiguration()
+    {
+        start();
+        QCOMPARE(Create_New_Configuration(state, QStringLiteral("Line 3")), 0);
+        auto client = std::make_unique<ScriptedEchoClient>();
+        echo = client.get();
+        boot().setEchoClient(std::move(client));
+        boot().setPingClock(&clock);
+        boot().setProgramStarter([this](const QString& program, const QString&, bool) {
+            started.append(program);
+            return StartOutcome::Ended;
+        });
+    }
+};
+
+} // namespace
+
+class TestBootWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wholeRoadWithTheStandInUpdater();
+    void failedPingsWriteNothing_data();
+    void failedPingsWriteNothing();
+    void successRemembersTheChoices();
+    void dotKeyRule();
+    void showFillsTheRememberedAddress_data();
+    void showFillsTheRememberedAddress();
+    void secondClickDuringAPingDoesNothing();
+    void languageChange();
+};
+
+void TestBootWindow::wholeRoadWithTheStandInUpdater()
+{
+    {
+        IcmpEchoClient probe;
+        SleepingWaitClock clock;
+        const EchoResult result = probe.echo(QStringLiteral("127.0.0.1"), clock);
+        if (result.kind == EchoResult::Kind::NotPermitted)
+            QSKIP(qPrintable(QStringLiteral("this system forbids ICMP sockets here: ") + result.error));
+    }
+    Program program;
+    program.start();
+    QVERIFY(QFile::copy(QStringLiteral(GC_UPDATER_PATH), updaterProgramPath(program.dir.path())));
+    writeBytes(firmwareFilePath(program.state.Master_Folder), "firmware image");
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+    ParGenModel parameters;
+    parameters.Eth_Conn_Device_Name = QStringLiteral("press-7");
+    QVERIFY(SaveParGen(parameters, program.state.File_ParGen));
+    program.window->show();
+
+    bool updated = false;
+    whenModalOpens([&](QWidget* dialog) {
+        auto* boot = qobject_cast<TFBoot*>(dialog);
+        QVERIFY(boot);
+        QCOMPARE(boot->Form_Type, 1);
+        auto* first = child<QLineEdit>(*boot, "E_IP1");
+        QVERIFY(first->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("127"));
+        for (const char* part : {"0", "0", "1"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(part));
+        }
+        child<QComboBox>(*boot, "CB_Update_Options")->setCurrentIndex(0);
+        QTest::mouseClick(child<QPushButton>(*boot, "Btn_Update"), Qt::LeftButton);
+        updated = true;
+        QVERIFY(boot->isVisible()); // the window stays open after the update
+        QTest::mouseClick(child<QPushButton>(*boot, "Btn_Cancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
+    QVERIFY(updated);
+
+    QVERIFY2(program.messages.messages.isEmpty(), qPrintable(program.messages.messages.value(0).text));
+    QCOMPARE(QFileInfo(bank1Path(program.state.Conf_Folder)).size(), 2048);
+    QCOMPARE(QFileInfo(bank2Path(program.state.Conf_Folder)).size(), 28672);
+    const QByteArray job = readBytes(jobFilePath(program.dir.path()));
+    QCOMPARE(job.count("<Operation>"), 3);
+    QVERIFY(job.contains("<IP_Address_Dev>127.0.0.1</IP_Address_Dev>"));
+    const QString log = QString::fromUtf8(readBytes(program.path(QStringLiteral("Ethernet_Update.log"))));
+    QVERIFY2(log.contains(QStringLiteral("Operation 3")) && log.contains(QStringLiteral("The job is loadable")),
+             qPrintable(log));
+    QCOMPARE(program.state.Last_IP_Address, QStringLiteral("127.0.0.1"));
+}
+
+void TestBootWindow::failedPingsWriteNothing_data()
+{
+    QTest::addColumn<QList<int>>("script");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("device not found") << QList<int>{} << int(FakeMessageService::Kind::Warning) << "Device Not Found!";
+    QTest::newRow("host is no address") << QList<int>{-1} << int(FakeMessageService::Kind::Error)
+                                        << "Error!!! Check the Ip Address";
+    QTest::newRow("system forbids ICMP") << QList<int>{-2} << int(FakeMessageService::Kind::Error)
+                                         << "ICMP is not allowed here: set net.ipv4.ping_group_range";
+}
+
+void TestBootWindow::failedPingsWriteNothing()
+{
+    QFETCH(QList<int>, script);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.echo->script = script;
+    program.boot().show();
+    child<QComboBox>(program.boot(), "CB_Update_Options")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(int(program.messages.messages.first().kind), kind);
+    QCOMPARE(program.messages.messages.first().text, text);
+    QVERIFY(program.started.isEmpty());
+    QVERIFY(!QFileInfo::exists(jobFilePath(program.dir.path())));
+    QCOMPARE(program.state.Last_IP_Address, QStringLiteral("192.168.2.205"));
+    QCOMPARE(program.state.Update_Option, 0); // a failed ping remembers nothing
+    QVERIFY(program.boot().isVisible());
+}
+
+void TestBootWindow::successRemembersTheChoices()
+{
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.echo->script = {1024, 1024};
+    program.boot().show();
+    setOctets(program.boot(), {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("07")});
+    child<QComboBox>(program.boot(), "CB_Update_Options")->setCurrentIndex(2);
+    child<QCheckBox>(program.boot(), "CB_Update_Option_Read_Back")->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+
+    QVERIFY(program.messages.messages.isEmpty());
+    QCOMPARE(program.echo->hosts, (QStringList{QStringLiteral("10.0.0.07"), QStringLiteral("10.0.0.07")}));
+    QCOMPARE(program.started, QStringList{updaterProgramPath(program.dir.path())});
+    QCOMPARE(program.state.Last_IP_Address, QStringLiteral("10.0.0.07"));
+    QCOMPARE(program.state.Update_Option, 2);
+    QCOMPARE(program.state.Update_Read_Back, false);
+    const QByteArray job = readBytes(jobFilePath(program.dir.path()));
+    QCOMPARE(job.count("<Operation>"), 2);
+    QVERIFY(job.contains("<Ope_Read_Back>0</Ope_Read_Back>"));
+
+    // Reopened, the window shows the remembered choices again.
+    program.boot().hide();
+    program.boot().show();
+    QCOMPARE(child<QComboBox>(program.boot(), "CB_Update_Options")->currentIndex(), 2);
+    QVERIFY(!child<QCheckBox>(program.boot(), "CB_Update_Option_Read_Back")->isChecked());
+    QCOMPARE(octets(program.boot()),
+             (QStringList{QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("07")}));
+
+    // A job file that cannot be written is reported and nothing is started.
+    QVERIFY(QFile::remove(jobFilePath(program.dir.path())));
+    QVERIFY(QDir(program.dir.path()).mkdir(QStringLiteral("Ethernet_Update.xml")));
+    program.echo->script = {1024, 1024};
+    program.started.clear();
+    QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+    QCOMPARE(program.messages.messages.size(), 1);
+    QVERIFY(program.messages.messages.first().text.contains(QStringLiteral("Ethernet_Update.xml")));
+    QVERIFY(program.started.isEmpty());
+}
+
+void TestBootWindow::dotKeyRule()
+{
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.boot().show();
+    QApplication::setActiveWindow(&program.boot());
+    setOctets(program.boot(), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    auto* first = child<QLineEdit>(program.boot(), "E_IP1");
+    auto* second = child<QLineEdit>(program.boot(), "E_IP2");
+    auto* fourth = child<QLineEdit>(program.boot(), "E_IP4");
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Period);
+    QVERIFY(second->hasFocus());
+    QCOMPARE(octets(program.boot()), (QStringList{"1", "2", "3", "4"}));
+
+    fourth->setFocus();
+    fourth->end(false);
+    QTest::keyClick(fourth, Qt::Key_Period);
+    QVERIFY(fourth->hasFocus());
+    QTest::keyClicks(fourth, QStringLiteral("x"));
+    QCOMPARE(fourth->text(), QStringLiteral("4x")); // letters pass; the check comes with the ping
+}
+
+void TestBootWindow::showFillsTheRememberedAddress_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("valid") << "10.0.0.7" << QStringList{"10", "0", "0", "7"};
+    QTest::newRow("blanks around the dots") << " 10 . 0 . 0 . 7 " << QStringList{"10", "0", "0", "7"};
+    QTest::newRow("not an address") << "abc" << QStringList{"9", "9", "9", "9"};
+    QTest::newRow("empty") << "" << QStringList{"9", "9", "9", "9"};
+    QTest::newRow("part out of range") << "10.0.0.300" << QStringList{"9", "9", "9", "9"};
+}
+
+void TestBootWindow::showFillsTheRememberedAddress()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QStringList, shown);
+    UpdateProgram program;
+    program.startWithConfiguration();
+    setOctets(program.boot(), {QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("9"), QStringLiteral("9")});
+    program.state.Last_IP_Address = remembered;
+    program.boot().show();
+    QCOMPARE(octets(program.boot()), shown);
+}
+
+void TestBootWindow::secondClickDuringAPingDoesNothing()
+{
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.boot().show();
+    program.echo->script = {1024, 1024};
+    int clicksDuringPing = 0;
+    program.echo->duringEcho = [&] {
+        if (clicksDuringPing++ == 0)
+            QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+    };
+    QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+    QCOMPARE(program.echo->hosts.size(), 2); // one ping of two requests, not two pings
+    QCOMPARE(program.started.size(), 1);
+}
+
+void TestBootWindow::languageChange()
+{
+    UpdateProgram program;
+    program.startWithConfiguration();
+    QByteArray language;
+    for (int i : {1002, 1003, 1006, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1024, 1032, 1033, 1034, 1035})
+        language += "STR" + QByteArray::number(i) + " = T" + QByteArray::number(i) + "\n";
+    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), language);
+    QString current = QStringLiteral("Test");
+    Select_Lang(program.state.Text_Table, program.state.Language_Folder, current);
+    program.window->Change_Language();
+
+    TFBoot& boot = program.boot();
+    QCOMPARE(boot.windowTitle(), QStringLiteral("T1002"));
+    QCOMPARE(labelText(boot, "L_SW_Desc"), QStringLiteral("T1003"));
+    QCOMPARE(labelText(boot, "L_IP_Address"), QStringLiteral("T1006"));
+    QCOMPARE(labelText(boot, "L_Update_Option"), QStringLiteral("T1014"));
+    auto* options = child<QComboBox>(boot, "CB_Update_Options");
+    QCOMPARE(options->itemText(2), QStringLiteral("T1017"));
+    QCOMPARE(options->toolTip(), QStringLiteral("T1032"));
+    QCOMPARE(child<QCheckBox>(boot, "CB_Update_Option_Read_Back")->text(), QStringLiteral("T1018"));
+    QCOMPARE(child<QPushButton>(boot, "Btn_Update")->text(), QStringLiteral("T1020"));
+    QCOMPARE(child<QPushButton>(boot, "Btn_Cancel")->toolTip(), QStringLiteral("T1034"));
+    QCOMPARE(child<QLineEdit>(boot, "E_IP4")->toolTip(), QStringLiteral("T1024"));
+    QCOMPARE(child<QLineEdit>(boot, "E_IP1")->accessibleName(), QStringLiteral("T1021"));
+}
+
+QTEST_MAIN(TestBootWindow)
+#include "tst_bootwindow.moc"
