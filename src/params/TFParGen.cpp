@@ -112,7 +112,7 @@ void TFParGen::buildControls()
     content->setObjectName(QStringLiteral("CPG_Content"));
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(6, 6, 6, 6);
-    stack->setSpacing(8);
+    stack->setSpacing(6);
     CPG->setWidget(content);
     CPG->viewport()->installEventFilter(this);
     // The group and its panels show the window's own colour.
@@ -131,7 +131,7 @@ void TFParGen::buildControls()
         bodyColours.setColor(QPalette::Window, QColor(255, 255, 252));
         body->setPalette(bodyColours);
         auto* grid = new QGridLayout(body);
-        grid->setContentsMargins(10, 8, 10, 10);
+        grid->setContentsMargins(10, 8, 10, 8);
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(6);
         grid->setColumnMinimumWidth(0, kLeftColumnMinimum);
