@@ -2,6 +2,7 @@
 
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
+#include "params/TFParGen.h"
 #include "update/TFBoot.h"
 
 AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner)
@@ -9,6 +10,7 @@ AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, Q
     AppWindows windows;
     windows.newProject = new TFNew_Project(state, messages, owner);
     windows.openConf = new TFOpenConf(state, owner);
+    windows.parGen = new TFParGen(state, messages, owner);
     windows.boot = new TFBoot(state, messages, owner);
     return windows;
 }

@@ -5,6 +5,7 @@ class QWidget;
 class TFBoot;
 class TFNew_Project;
 class TFOpenConf;
+class TFParGen;
 struct Shared_State;
 
 // The windows other than the main window. Each is created once, hidden, after
@@ -14,6 +15,7 @@ struct AppWindows
     TFNew_Project* newProject = nullptr;
     TFOpenConf* openConf = nullptr;
     TFBoot* boot = nullptr;
+    TFParGen* parGen = nullptr;
 };
 
 // Creates them in start-up order, owned by owner (the main window).

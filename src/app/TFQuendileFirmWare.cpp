@@ -13,6 +13,7 @@
 #include "image/Compile.h"
 #include "options/MakerSite.h"
 #include "options/VersionCheck.h"
+#include "params/TFParGen.h"
 #include "update/TFBoot.h"
 
 #include <QCloseEvent>
@@ -218,7 +219,8 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
     } else if (!m_state.configurationActive()) {
         m_messages.showError(this, m_state.Text_Table.text(18));
     } else if (Sender == Btn_Prm_Gen) {
-        // The Set Communication window joins with the communication work.
+        if (m_windows.parGen)
+            m_windows.parGen->exec();
     } else if (Sender == Btn_S7_Protocol_Access) {
         // The S7 access editor joins with the S7 editing work.
     } else if (Sender == Btn_CreateBin) {
@@ -296,6 +298,8 @@ void TFQuendileFirmWare::Change_Language()
         m_windows.openConf->Set_Lang();
     if (m_windows.boot)
         m_windows.boot->Set_Lang();
+    if (m_windows.parGen)
+        m_windows.parGen->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()
