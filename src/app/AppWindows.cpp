@@ -2,11 +2,15 @@
 
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
+#include "options/TFAbout.h"
+#include "options/TFSoftOptions.h"
 
 AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner)
 {
     AppWindows windows;
+    windows.about = new TFAbout(owner);
     windows.newProject = new TFNew_Project(state, messages, owner);
     windows.openConf = new TFOpenConf(state, owner);
+    windows.softOptions = new TFSoftOptions(state, messages, owner);
     return windows;
 }

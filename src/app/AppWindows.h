@@ -2,16 +2,20 @@
 
 class MessageService;
 class QWidget;
+class TFAbout;
 class TFNew_Project;
 class TFOpenConf;
+class TFSoftOptions;
 struct Shared_State;
 
 // The windows other than the main window. Each is created once, hidden, after
 // the main window has built the shared state, and reused for the whole run.
 struct AppWindows
 {
+    TFAbout* about = nullptr;
     TFNew_Project* newProject = nullptr;
     TFOpenConf* openConf = nullptr;
+    TFSoftOptions* softOptions = nullptr;
 };
 
 // Creates them in start-up order, owned by owner (the main window).

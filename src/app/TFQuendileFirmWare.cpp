@@ -11,6 +11,8 @@
 #include "app/TFOpenConf.h"
 #include "app/UiKit.h"
 #include "options/MakerSite.h"
+#include "options/TFAbout.h"
+#include "options/TFSoftOptions.h"
 #include "options/VersionCheck.h"
 
 #include <QCloseEvent>
@@ -185,6 +187,22 @@ void TFQuendileFirmWare::buildControls()
     page->addStretch(1);
 }
 
+void TFQuendileFirmWare::setWindows(const AppWindows& windows)
+{
+    m_windows = windows;
+    if (m_windows.softOptions) {
+        m_windows.softOptions->setChangeLanguage([this] { Change_Language(); });
+        m_windows.softOptions->setVersionCheck(m_versionCheck);
+    }
+}
+
+void TFQuendileFirmWare::setVersionCheck(VersionCheck* check)
+{
+    m_versionCheck = check;
+    if (m_windows.softOptions)
+        m_windows.softOptions->setVersionCheck(check);
+}
+
 void TFQuendileFirmWare::setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher)
 {
     m_launcher = std::move(launcher);
@@ -199,9 +217,13 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
     } else if (Sender == Btn_Close) {
         close();
     } else if (Sender == Btn_Info) {
-        // The About window joins with the options and information work.
+        if (m_windows.about)
+            m_windows.about->exec();
     } else if (Sender == Btn_Opz) {
-        // The options window joins with the options and information work.
+        if (m_windows.softOptions && m_windows.softOptions->exec() == QDialog::Accepted) {
+            saveSettingsReporting();
+            applyUpdateTimerSetting();
+        }
     } else if (!m_state.configurationActive()) {
         m_messages.showError(this, m_state.Text_Table.text(18));
     } else if (Sender == Btn_Prm_Gen) {
@@ -267,6 +289,8 @@ void TFQuendileFirmWare::Change_Language()
         m_windows.newProject->Set_Lang();
     if (m_windows.openConf)
         m_windows.openConf->Set_Lang();
+    if (m_windows.softOptions)
+        m_windows.softOptions->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()
