@@ -69,8 +69,11 @@ void HttpVersionCheck::checkForNewerVersion(std::function<void(bool newer)> done
     });
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         QString body;
-        if (reply->error() == QNetworkReply::NoError)
-            body = QString::fromUtf8(reply->read(Max_Reply_Bytes));
+        if (reply->error() == QNetworkReply::NoError) {
+            const QByteArray bytes = reply->read(Max_Reply_Bytes + 1);
+            if (bytes.size() <= Max_Reply_Bytes)
+                body = QString::fromUtf8(bytes);
+        }
         reply->deleteLater();
         if (done)
             done(Check_Version_Reply(body, Shared_State::SW_Version));
