@@ -80,6 +80,12 @@ void TFQuendileFirmWare::buildControls()
     LL_Update->setObjectName(QStringLiteral("LL_Update"));
     LL_Update->setTextInteractionFlags(Qt::TextBrowserInteraction);
     LL_Update->setOpenExternalLinks(false);
+    // Longer translations take a second line instead of being cut off.
+    LL_Update->setWordWrap(true);
+    LL_Update->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QSizePolicy linkRoom(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    linkRoom.setRetainSizeWhenHidden(true); // keeps the picture buttons in the corner
+    LL_Update->setSizePolicy(linkRoom);
     LL_Update->hide();
     connect(LL_Update, &QLabel::linkActivated, this, &TFQuendileFirmWare::LL_UpdateLinkClick);
 
@@ -142,8 +148,8 @@ void TFQuendileFirmWare::buildControls()
     title->addWidget(L_SW_Desc);
     auto* header = new QHBoxLayout;
     header->addLayout(title);
-    header->addStretch(1);
-    header->addWidget(LL_Update, 0, Qt::AlignVCenter);
+    header->addSpacing(24);
+    header->addWidget(LL_Update, 1, Qt::AlignVCenter);
     header->addSpacing(12);
     header->addWidget(Btn_Info, 0, Qt::AlignTop);
     header->addWidget(Btn_Opz, 0, Qt::AlignTop);

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kClientWidth = 425;
 constexpr int kClientHeight = 148;
-constexpr int kLogoSize = 96;
+constexpr int kLogoSize = 80;
 
 const QString kManualCode = QStringLiteral("GM20417");
 
@@ -73,15 +73,11 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent)
     LbButton1->setDefault(true);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* title = new QHBoxLayout;
-    title->setSpacing(0);
-    title->addWidget(Label1);
-    title->addWidget(Label2);
-    title->addStretch(1);
-
+    // Who the program is on the left of the logo's column, the OK button in
+    // the bottom right corner: everything fits the small fixed window.
     auto* facts = new QGridLayout;
     facts->setHorizontalSpacing(8);
-    facts->setVerticalSpacing(2);
+    facts->setVerticalSpacing(1);
     facts->addWidget(Label6, 0, 0);
     facts->addWidget(Label9, 0, 1);
     facts->addWidget(Label3, 1, 0);
@@ -90,23 +86,21 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent)
     facts->addWidget(Label12, 2, 1);
     facts->setColumnStretch(2, 1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Label4, 0, Qt::AlignVCenter);
-    bottom->addStretch(1);
-    bottom->addWidget(LbButton1);
-
     auto* text = new QVBoxLayout;
-    text->setSpacing(6);
-    text->addLayout(title);
+    text->setSpacing(1);
+    text->addWidget(Label1);
+    text->addWidget(Label2);
+    text->addSpacing(6);
     text->addLayout(facts);
     text->addStretch(1);
-    text->addLayout(bottom);
+    text->addWidget(Label4, 0, Qt::AlignLeft);
 
     auto* page = new QHBoxLayout(this);
-    page->setContentsMargins(14, 12, 14, 12);
-    page->setSpacing(16);
+    page->setContentsMargins(12, 10, 12, 10);
+    page->setSpacing(14);
     page->addWidget(Image2, 0, Qt::AlignTop);
     page->addLayout(text, 1);
+    page->addWidget(LbButton1, 0, Qt::AlignBottom);
 
     FormShow();
 }
