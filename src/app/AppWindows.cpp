@@ -2,14 +2,18 @@
 
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
+#include "options/TFAbout.h"
+#include "options/TFSoftOptions.h"
 #include "params/TFParGen.h"
 #include "update/TFBoot.h"
 
 AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner)
 {
     AppWindows windows;
+    windows.about = new TFAbout(owner);
     windows.newProject = new TFNew_Project(state, messages, owner);
     windows.openConf = new TFOpenConf(state, owner);
+    windows.softOptions = new TFSoftOptions(state, messages, owner);
     windows.parGen = new TFParGen(state, messages, owner);
     windows.boot = new TFBoot(state, messages, owner);
     return windows;

@@ -2,18 +2,22 @@
 
 class MessageService;
 class QWidget;
+class TFAbout;
 class TFBoot;
 class TFNew_Project;
 class TFOpenConf;
 class TFParGen;
+class TFSoftOptions;
 struct Shared_State;
 
 // The windows other than the main window. Each is created once, hidden, after
 // the main window has built the shared state, and reused for the whole run.
 struct AppWindows
 {
+    TFAbout* about = nullptr;
     TFNew_Project* newProject = nullptr;
     TFOpenConf* openConf = nullptr;
+    TFSoftOptions* softOptions = nullptr;
     TFBoot* boot = nullptr;
     TFParGen* parGen = nullptr;
 };

@@ -12,6 +12,8 @@
 #include "app/UiKit.h"
 #include "image/Compile.h"
 #include "options/MakerSite.h"
+#include "options/TFAbout.h"
+#include "options/TFSoftOptions.h"
 #include "options/VersionCheck.h"
 #include "params/TFParGen.h"
 #include "update/TFBoot.h"
@@ -81,6 +83,12 @@ void TFQuendileFirmWare::buildControls()
     LL_Update->setObjectName(QStringLiteral("LL_Update"));
     LL_Update->setTextInteractionFlags(Qt::TextBrowserInteraction);
     LL_Update->setOpenExternalLinks(false);
+    // Longer translations take a second line instead of being cut off.
+    LL_Update->setWordWrap(true);
+    LL_Update->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QSizePolicy linkRoom(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    linkRoom.setRetainSizeWhenHidden(true); // keeps the picture buttons in the corner
+    LL_Update->setSizePolicy(linkRoom);
     LL_Update->hide();
     connect(LL_Update, &QLabel::linkActivated, this, &TFQuendileFirmWare::LL_UpdateLinkClick);
 
@@ -143,8 +151,8 @@ void TFQuendileFirmWare::buildControls()
     title->addWidget(L_SW_Desc);
     auto* header = new QHBoxLayout;
     header->addLayout(title);
-    header->addStretch(1);
-    header->addWidget(LL_Update, 0, Qt::AlignVCenter);
+    header->addSpacing(24);
+    header->addWidget(LL_Update, 1, Qt::AlignVCenter);
     header->addSpacing(12);
     header->addWidget(Btn_Info, 0, Qt::AlignTop);
     header->addWidget(Btn_Opz, 0, Qt::AlignTop);
@@ -197,6 +205,17 @@ void TFQuendileFirmWare::setWindows(const AppWindows& windows)
             return Start_Program(program, parameter, hidden);
         });
     }
+    if (m_windows.softOptions) {
+        m_windows.softOptions->setChangeLanguage([this] { Change_Language(); });
+        m_windows.softOptions->setVersionCheck(m_versionCheck);
+    }
+}
+
+void TFQuendileFirmWare::setVersionCheck(VersionCheck* check)
+{
+    m_versionCheck = check;
+    if (m_windows.softOptions)
+        m_windows.softOptions->setVersionCheck(check);
 }
 
 void TFQuendileFirmWare::setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher)
@@ -213,9 +232,13 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
     } else if (Sender == Btn_Close) {
         close();
     } else if (Sender == Btn_Info) {
-        // The About window joins with the options and information work.
+        if (m_windows.about)
+            m_windows.about->exec();
     } else if (Sender == Btn_Opz) {
-        // The options window joins with the options and information work.
+        if (m_windows.softOptions && m_windows.softOptions->exec() == QDialog::Accepted) {
+            saveSettingsReporting();
+            applyUpdateTimerSetting();
+        }
     } else if (!m_state.configurationActive()) {
         m_messages.showError(this, m_state.Text_Table.text(18));
     } else if (Sender == Btn_Prm_Gen) {
@@ -296,6 +319,8 @@ void TFQuendileFirmWare::Change_Language()
         m_windows.newProject->Set_Lang();
     if (m_windows.openConf)
         m_windows.openConf->Set_Lang();
+    if (m_windows.softOptions)
+        m_windows.softOptions->Set_Lang();
     if (m_windows.boot)
         m_windows.boot->Set_Lang();
     if (m_windows.parGen)

@@ -28,10 +28,13 @@ public:
     ~TFQuendileFirmWare() override;
 
     // The other windows, created after this one (see Create_Other_Windows).
+    // The options window is given this window's Change_Language and version
+    // check here.
     void setWindows(const AppWindows& windows);
     const AppWindows& windows() const { return m_windows; }
-    // Where the update timer asks for a newer version; none: never newer.
-    void setVersionCheck(VersionCheck* check) { m_versionCheck = check; }
+    // Where the update timer and the options window ask for a newer version;
+    // none: never newer.
+    void setVersionCheck(VersionCheck* check);
     // How Start_Program starts programs (tests put a fake here).
     void setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher);
 
