@@ -7,6 +7,7 @@
 #include "FakeMessageService.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -30,7 +31,9 @@ inline QString labelText(const QWidget& window, const char* name)
 }
 
 // Runs action on the next modal dialog as soon as it is open, so a test can
-// drive a dialog that another call shows with exec().
+// drive a dialog that another call shows with exec(). Should the action stop
+// early on a failed check, the dialog is closed, so the test fails instead of
+// waiting for ever.
 inline void whenModalOpens(std::function<void(QWidget*)> action)
 {
     auto* poll = new QTimer;
@@ -40,6 +43,8 @@ inline void whenModalOpens(std::function<void(QWidget*)> action)
             poll->stop();
             poll->deleteLater();
             action(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                dialog->reject();
         }
     });
     poll->start();

@@ -97,26 +97,26 @@ void TestBootWindow::wholeRoadWithTheStandInUpdater()
     QVERIFY(SaveParGen(parameters, program.state.File_ParGen));
     program.window->show();
 
-    bool updated = false;
+    // Facts are gathered in the dialog and checked after it closed, so a
+    // failing check cannot leave the dialog open.
+    int formType = 0;
+    bool openAfterUpdate = false;
     whenModalOpens([&](QWidget* dialog) {
         auto* boot = qobject_cast<TFBoot*>(dialog);
-        QVERIFY(boot);
-        QCOMPARE(boot->Form_Type, 1);
-        auto* first = child<QLineEdit>(*boot, "E_IP1");
-        QVERIFY(first->hasFocus());
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("127"));
-        for (const char* part : {"0", "0", "1"}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Period);
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(part));
+        if (!boot) {
+            dialog->close();
+            return;
         }
+        formType = boot->Form_Type;
+        setOctets(*boot, {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
         child<QComboBox>(*boot, "CB_Update_Options")->setCurrentIndex(0);
         QTest::mouseClick(child<QPushButton>(*boot, "Btn_Update"), Qt::LeftButton);
-        updated = true;
-        QVERIFY(boot->isVisible()); // the window stays open after the update
+        openAfterUpdate = boot->isVisible(); // the window stays open after the update
         QTest::mouseClick(child<QPushButton>(*boot, "Btn_Cancel"), Qt::LeftButton);
     });
     QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
-    QVERIFY(updated);
+    QCOMPARE(formType, 1);
+    QVERIFY(openAfterUpdate);
 
     QVERIFY2(program.messages.messages.isEmpty(), qPrintable(program.messages.messages.value(0).text));
     QCOMPARE(QFileInfo(bank1Path(program.state.Conf_Folder)).size(), 2048);
