@@ -4,6 +4,7 @@ class MessageService;
 class QWidget;
 class TFNew_Project;
 class TFOpenConf;
+class TFS7_Protocol_Set_Access;
 struct Shared_State;
 
 // The windows other than the main window. Each is created once, hidden, after
@@ -12,6 +13,7 @@ struct AppWindows
 {
     TFNew_Project* newProject = nullptr;
     TFOpenConf* openConf = nullptr;
+    TFS7_Protocol_Set_Access* s7Access = nullptr;
 };
 
 // Creates them in start-up order, owned by owner (the main window).

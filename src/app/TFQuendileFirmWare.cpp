@@ -12,6 +12,7 @@
 #include "app/UiKit.h"
 #include "options/MakerSite.h"
 #include "options/VersionCheck.h"
+#include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -207,7 +208,8 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
     } else if (Sender == Btn_Prm_Gen) {
         // The Set Communication window joins with the communication work.
     } else if (Sender == Btn_S7_Protocol_Access) {
-        // The S7 access editor joins with the S7 editing work.
+        if (m_windows.s7Access)
+            m_windows.s7Access->exec();
     } else if (Sender == Btn_CreateBin) {
         Update_Device();
     }
@@ -267,6 +269,8 @@ void TFQuendileFirmWare::Change_Language()
         m_windows.newProject->Set_Lang();
     if (m_windows.openConf)
         m_windows.openConf->Set_Lang();
+    if (m_windows.s7Access)
+        m_windows.s7Access->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()
