@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
@@ -218,6 +219,7 @@ private Q_SLOTS:
     void enterCommitsTheEditBeforeMoving();
     void doubleClickOnAHeaderSizesTheColumn_data();
     void doubleClickOnAHeaderSizesTheColumn();
+    void clippedValuesShowInFullUnderThePointer();
 
     void editingWithTheKeyboard();
     void editingWithTheMouse();
@@ -783,6 +785,25 @@ void TestS7Editor::doubleClickOnAHeaderSizesTheColumn()
     // An empty list column shrinks to its caption.
     QVERIFY(view->columnWidth(area) < areaBefore);
     QVERIFY(view->columnWidth(area) >= view->fontMetrics().horizontalAdvance(QStringLiteral("PLC Area")));
+}
+
+void TestS7Editor::clippedValuesShowInFullUnderThePointer()
+{
+    Editor editor;
+    const QString longText = QStringLiteral("Main boiler house, line 3, outlet temperature after the mixing valve");
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Mnemonic", longText}})}, {}));
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+
+    auto tipAt = [&](S7Field field) {
+        const QPoint at = editor.cellCentre(Read, 1, field);
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(S7Field::PLC_Address), QString());
+    QCOMPARE(tipAt(S7Field::Mnemonic), longText);
+    QToolTip::hideText();
 }
 
 void TestS7Editor::editingWithTheKeyboard()
