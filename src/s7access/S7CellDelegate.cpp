@@ -189,8 +189,8 @@ bool S7CellDelegate::eventFilter(QObject* editor, QEvent* event)
     // was typed; the editor must then not end it a second time.
     if (event->type() == QEvent::KeyPress && m_enterHandler) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier &&
-            m_enterHandler())
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain && m_enterHandler())
             return true;
     }
     return QStyledItemDelegate::eventFilter(editor, event);

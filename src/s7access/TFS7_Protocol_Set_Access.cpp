@@ -71,7 +71,6 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setDocumentMode(false);
     buildGrid(S7ListKind::Read);
     buildGrid(S7ListKind::Write);
 
@@ -338,7 +337,9 @@ bool TFS7_Protocol_Set_Access::eventFilter(QObject* watched, QEvent* event)
     // delegate.
     if (event->type() == QEvent::KeyPress && (watched == ACG_S7_Read || watched == ACG_S7_Write)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        // The Enter of the number pad counts as Enter.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain) {
             int code = Key_Enter;
             if (KeyPress(watched == ACG_S7_Read ? S7ListKind::Read : S7ListKind::Write, code)) {
                 key->accept();

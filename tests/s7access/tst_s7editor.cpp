@@ -698,7 +698,7 @@ void TestS7Editor::enterMovesToTheNextCell()
     QVERIFY(!view->isEditing());
 
     editor.state.enable_jump_field_tables = !jump;
-    QTest::keyClick(view, Qt::Key_Enter);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(editor.currentRow(kind) != expectedRow || editor.currentColumn(kind) != expectedColumn, !jump);
 }
 
@@ -715,7 +715,7 @@ void TestS7Editor::enterCommitsTheEditBeforeMoving()
     auto* edit = qobject_cast<QLineEdit*>(focused());
     QVERIFY(edit);
     QTest::keyClicks(edit, QStringLiteral("0.1.2.3"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(editor.text(Read, 5, S7Field::PLC_Address), QStringLiteral("10.1.2.3"));
     QCOMPARE(editor.currentRow(Read), 5);
     QCOMPARE(editor.currentColumn(Read), editor.list(Read).columnOf(S7Field::PLC_Port));
