@@ -35,12 +35,11 @@ public:
     QModelIndex indexOfCell(int tableRow, int tableColumn) const { return index(tableRow - 1, tableColumn); }
     static int tableRow(const QModelIndex& index) { return index.row() + 1; }
 
-    // The table was changed behind the model's back: the views repaint.
+    // The table was changed behind the model's back: the views repaint. A
+    // reload reports all rows this way rather than as a reset, which would
+    // make the views forget their column widths.
     void rowsChanged(const RowSpan& rows);
     void headerTextsChanged();
-    // Around a reload of the whole table (new file, fresh lists).
-    void beginReload() { beginResetModel(); }
-    void endReload() { endResetModel(); }
 
 private:
     EditableTable& m_table;
