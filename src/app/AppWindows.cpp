@@ -6,6 +6,7 @@
 #include "options/TFSoftOptions.h"
 #include "params/TFParGen.h"
 #include "update/TFBoot.h"
+#include "s7access/TFS7_Protocol_Set_Access.h"
 
 AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner)
 {
@@ -16,5 +17,6 @@ AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, Q
     windows.softOptions = new TFSoftOptions(state, messages, owner);
     windows.parGen = new TFParGen(state, messages, owner);
     windows.boot = new TFBoot(state, messages, owner);
+    windows.s7Access = new TFS7_Protocol_Set_Access(state, messages, owner);
     return windows;
 }

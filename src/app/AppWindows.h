@@ -8,6 +8,7 @@ class TFNew_Project;
 class TFOpenConf;
 class TFParGen;
 class TFSoftOptions;
+class TFS7_Protocol_Set_Access;
 struct Shared_State;
 
 // The windows other than the main window. Each is created once, hidden, after
@@ -20,6 +21,7 @@ struct AppWindows
     TFSoftOptions* softOptions = nullptr;
     TFBoot* boot = nullptr;
     TFParGen* parGen = nullptr;
+    TFS7_Protocol_Set_Access* s7Access = nullptr;
 };
 
 // Creates them in start-up order, owned by owner (the main window).

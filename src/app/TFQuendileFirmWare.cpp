@@ -17,6 +17,7 @@
 #include "options/VersionCheck.h"
 #include "params/TFParGen.h"
 #include "update/TFBoot.h"
+#include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -245,7 +246,8 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
         if (m_windows.parGen)
             m_windows.parGen->exec();
     } else if (Sender == Btn_S7_Protocol_Access) {
-        // The S7 access editor joins with the S7 editing work.
+        if (m_windows.s7Access)
+            m_windows.s7Access->exec();
     } else if (Sender == Btn_CreateBin) {
         Update_Device();
     }
@@ -325,6 +327,8 @@ void TFQuendileFirmWare::Change_Language()
         m_windows.boot->Set_Lang();
     if (m_windows.parGen)
         m_windows.parGen->Set_Lang();
+    if (m_windows.s7Access)
+        m_windows.s7Access->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()

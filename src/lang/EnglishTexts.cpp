@@ -338,6 +338,10 @@ static const EnglishText kEnglishTexts[] = {
     {1328, "Insert the String Length from 1 to 250 characters"},
     {1329, "!! [S7 Protocol Read] String Length must be between 1 and 250"},
     {1330, "!! [S7 Protocol Write] String Length must be between 1 and 250"},
+    {1331, "[S7comm Read] Row "},
+    {1332, "[S7comm Write] Row "},
+    {1333, " holds data, but the list ends at the first row without PLC Address and the rows below it are not saved. "
+           "Save anyway?"},
 
     {1460, "Are you sure to delete the Row number "},
 };

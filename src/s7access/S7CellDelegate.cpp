@@ -1,0 +1,215 @@
+#include "s7access/S7CellDelegate.h"
+
+#include "s7access/S7GridModel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QToolTip>
+
+#include <utility>
+
+namespace {
+
+const EditableTable* tableOf(const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const S7GridModel*>(index.model());
+    return model ? &model->table() : nullptr;
+}
+
+EditorKind kindOf(const QModelIndex& index)
+{
+    const EditableTable* table = tableOf(index);
+    return table ? table->editorKind(index.column()) : EditorKind::Text;
+}
+
+QStyle* styleOf(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+} // namespace
+
+S7ListEditor::S7ListEditor(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setFrame(false);
+    setMaxVisibleItems(12);
+    connect(this, &QComboBox::activated, this, [this] {
+        if (m_listClosing)
+            Q_EMIT pickedFromList();
+    });
+}
+
+void S7ListEditor::hidePopup()
+{
+    // The list reports a pick right after it has closed itself; a pick seen
+    // before the event loop turns again came from the list.
+    m_listClosing = true;
+    QComboBox::hidePopup();
+    QTimer::singleShot(0, this, [this] { m_listClosing = false; });
+}
+
+S7CellDelegate::S7CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QWidget* S7CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    // Qt hands createEditor a const delegate, but the editor's signals and
+    // the one-shot flag belong to this delegate.
+    auto* self = const_cast<S7CellDelegate*>(this);
+    const bool openListAtOnce = std::exchange(self->m_openListAtOnce, false);
+
+    const EditableTable* table = tableOf(index);
+    if (!table || table->editorKind(index.column()) != EditorKind::List)
+        return QStyledItemDelegate::createEditor(parent, option, index);
+
+    auto* list = new S7ListEditor(parent);
+    list->addItems(table->columnEditor(index.column()).entries);
+    connect(list, &S7ListEditor::pickedFromList, self, [self, list] {
+        Q_EMIT self->commitData(list);
+        Q_EMIT self->closeEditor(list, QAbstractItemDelegate::NoHint);
+    });
+    if (openListAtOnce) {
+        // Open once the view has placed the editor over its cell.
+        QTimer::singleShot(0, list, [list] {
+            if (list->isVisible())
+                list->showPopup();
+        });
+    }
+    return list;
+}
+
+void S7CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* list = qobject_cast<S7ListEditor*>(editor)) {
+        // A text that is not an entry shows no choice and is kept as it is.
+        list->setCurrentIndex(list->findText(index.data(Qt::EditRole).toString()));
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void S7CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* list = qobject_cast<S7ListEditor*>(editor)) {
+        if (list->currentIndex() >= 0 && list->currentText() != index.data(Qt::EditRole).toString())
+            model->setData(index, list->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+QRect S7CellDelegate::checkBoxRect(const QStyleOptionViewItem& option)
+{
+    QStyleOptionViewItem probe = option;
+    probe.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QSize size =
+        styleOf(option)->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &probe, option.widget).size();
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
+}
+
+void S7CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (kindOf(index) != EditorKind::CheckBox) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    QStyle* style = styleOf(option);
+
+    // Background, selection and focus as for any cell, then the box in the
+    // middle instead of at the left edge.
+    QStyleOptionViewItem background = cell;
+    background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    background.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
+
+    QStyleOptionViewItem box = cell;
+    box.rect = checkBoxRect(cell);
+    box.state &= ~QStyle::State_HasFocus;
+    box.state |= cell.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, option.widget);
+}
+
+bool S7CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        m_openListAtOnce = true;
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // F2 and Alt+Down ask for the editor; a typed letter goes into it.
+        m_openListAtOnce = key->key() == Qt::Key_F2 || key->key() == Qt::Key_F4 ||
+                           (key->key() == Qt::Key_Down && key->modifiers().testFlag(Qt::AltModifier));
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (kindOf(index) != EditorKind::CheckBox || !(index.flags() & Qt::ItemIsUserCheckable))
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !checkBoxRect(option).contains(mouse->position().toPoint()))
+            return false;
+        // The second click of a double click toggles again, as two clicks do.
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Space && key != Qt::Key_Select)
+            return false;
+        break;
+    }
+    default:
+        return false;
+    }
+    const bool ticked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool S7CellDelegate::eventFilter(QObject* editor, QEvent* event)
+{
+    // Moving on with Enter ends the edit through the view, which keeps what
+    // was typed; the editor must then not end it a second time.
+    if (event->type() == QEvent::KeyPress && m_enterHandler) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && plain && m_enterHandler())
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+bool S7CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+
+    // A value wider than its column shows in full under the pointer.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int margin = styleOf(option)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) + 2 * margin > option.rect.width()) {
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
+}

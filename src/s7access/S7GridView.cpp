@@ -1,0 +1,121 @@
+#include "s7access/S7GridView.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
+
+S7GridView::S7GridView(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Extended, because a click on a row number selects the whole row.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the grid (arrow keys move between cells), so the buttons
+    // stay within reach of the keyboard.
+    setTabKeyNavigation(false);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    QHeaderView* rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 10);
+    rows->setDefaultAlignment(Qt::AlignCenter);
+    rows->setHighlightSections(true);
+    connect(rows, &QHeaderView::sectionClicked, this, &S7GridView::rowNumberClicked);
+
+    QHeaderView* columns = horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setHighlightSections(true);
+    columns->setMinimumSectionSize(24);
+    // The table view sizes a column on a double click at its border by
+    // itself; here that is left to the window, which honours the setting.
+    disconnect(columns, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    connect(columns, &QHeaderView::sectionHandleDoubleClicked, this, &S7GridView::headerDoubleClicked);
+    connect(columns, &QHeaderView::sectionDoubleClicked, this, &S7GridView::headerDoubleClicked);
+
+    m_corner = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (m_corner)
+        m_corner->installEventFilter(this);
+}
+
+void S7GridView::setModel(QAbstractItemModel* model)
+{
+    QTableView::setModel(model);
+    // Column 0 holds the row numbers, which the vertical header shows.
+    if (model && model->columnCount() > 0)
+        setColumnHidden(0, true);
+    if (m_corner)
+        m_corner->update();
+    if (model) {
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation orientation) {
+            if (orientation == Qt::Horizontal && m_corner)
+                m_corner->update();
+        });
+    }
+}
+
+void S7GridView::finishEditing(bool commit)
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    if (commit)
+        commitData(editor);
+    closeEditor(editor, commit ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+}
+
+int S7GridView::contentWidth(int column) const
+{
+    // The header's own hint covers its caption and margins; the cells are
+    // measured one by one (sizeHintForColumn looks only at part of them).
+    int width = horizontalHeader()->sectionSizeHint(column);
+    QAbstractItemModel* items = model();
+    if (!items)
+        return width;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int rows = items->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = items->index(row, column);
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    // One pixel for the grid line between the columns.
+    return width + (showGrid() ? 1 : 0);
+}
+
+bool S7GridView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_corner && event->type() == QEvent::Paint) {
+        paintCorner(m_corner);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void S7GridView::paintCorner(QAbstractButton* corner)
+{
+    QStylePainter painter(corner);
+    QStyleOptionHeader option;
+    option.initFrom(corner);
+    // The corner button is disabled (it would select everything); its
+    // caption still reads like the other headers.
+    option.palette = horizontalHeader()->palette();
+    option.state = QStyle::State_Enabled;
+    if (corner->isActiveWindow())
+        option.state |= QStyle::State_Active;
+    option.rect = corner->rect();
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.textAlignment = Qt::AlignCenter;
+    option.text = model() ? model()->headerData(0, Qt::Horizontal).toString() : QString();
+    option.fontMetrics = horizontalHeader()->fontMetrics();
+    painter.setFont(horizontalHeader()->font());
+    painter.drawControl(QStyle::CE_Header, option);
+}

@@ -1,0 +1,1026 @@
+#include "app/AppWindows.h"
+#include "app/SharedState.h"
+#include "app/TFQuendileFirmWare.h"
+#include "s7access/S7GridModel.h"
+#include "s7access/S7GridView.h"
+#include "s7access/S7ValueSets.h"
+#include "s7access/TFS7_Protocol_Set_Access.h"
+
+#include "FakeMessageService.h"
+#include "TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr S7ListKind Read = S7ListKind::Read;
+constexpr S7ListKind Write = S7ListKind::Write;
+
+using Changes = QMap<QString, QString>;
+
+const QByteArray Empty_File = "<S7_Protocol><S7_Protocol_Read/><S7_Protocol_Write/></S7_Protocol>"
+                              "<!--SW_VERSION = 1.004-->";
+
+// A row element of S7_Protocol.xml holding a rule that passes every check,
+// with some of its fields changed.
+QByteArray ruleRow(S7ListKind kind, const Changes& changes = {})
+{
+    const Changes valid = {
+        {"Enable", "Y"},
+        {"PLC_Address", "192.168.1.10"},
+        {"PLC_Port", "102"},
+        {"PLC_Type", "S71200"},
+        {"Rack", "0"},
+        {"Slot", "1"},
+        {"Data_Type", "Word"},
+        {"String_Len", ""},
+        {"Data_Identifier", "DB"},
+        {"DB_Number", "5"},
+        {"PLC_Area", "Inputs (I)"},
+        {"PLC_Add", "20"},
+        {"PLC_Bit", "0"},
+        {"PollTime", "1000"},
+        {"OnChange", "N"},
+        {"OnCMD", "N"},
+        {"Position", "10"},
+        {"Bit", "0"},
+        {"Swap", "N"},
+        {"SwapWord", "N"},
+        {"Mnemonic", "rule"},
+    };
+    QByteArray row = "<row";
+    for (S7Field field : s7ListFields(kind)) {
+        const QString name = s7FieldName(field).toString();
+        row += " " + name.toUtf8() + "=\"" + changes.value(name, valid.value(name)).toUtf8() + "\"";
+    }
+    return row + "/>";
+}
+
+S7Field fieldNamed(const QString& name)
+{
+    for (int i = 0; i < S7_Field_Count; ++i) {
+        if (s7FieldName(S7Field(i)) == name)
+            return S7Field(i);
+    }
+    qFatal("unknown field %s", qPrintable(name));
+}
+
+// A row whose every field is empty: the end of a list.
+QByteArray emptyRow(S7ListKind kind)
+{
+    Changes empty;
+    for (S7Field field : s7ListFields(kind))
+        empty.insert(s7FieldName(field).toString(), QString());
+    return ruleRow(kind, empty);
+}
+
+QByteArray protocolFile(const QList<QByteArray>& readRows, const QList<QByteArray>& writeRows)
+{
+    return "<S7_Protocol><S7_Protocol_Read>" + readRows.join() + "</S7_Protocol_Read><S7_Protocol_Write>" +
+           writeRows.join() + "</S7_Protocol_Write></S7_Protocol><!--SW_VERSION = 1.004-->";
+}
+
+// Runs action on the next modal dialog as soon as it is open.
+void whenModalOpens(std::function<void(QWidget*)> action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            action(modal);
+        }
+    });
+    poll->start();
+}
+
+// The editor on a configuration folder of its own, with its messages faked.
+struct Editor
+{
+    QTemporaryDir dir;
+    Shared_State state;
+    FakeMessageService messages;
+    std::unique_ptr<TFS7_Protocol_Set_Access> window;
+
+    Editor()
+    {
+        state.Text_Table.Fill_Default_Texts();
+        state.File_S7_Protocol = dir.filePath(QStringLiteral("S7_Protocol.xml"));
+        window = std::make_unique<TFS7_Protocol_Set_Access>(state, messages);
+    }
+
+    void writeFile(const QByteArray& bytes) { writeBytes(state.File_S7_Protocol, bytes); }
+    QByteArray savedFile() const { return readBytes(state.File_S7_Protocol); }
+
+    bool open()
+    {
+        window->show();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    S7GridView* view(S7ListKind kind) const { return window->grid(kind); }
+    S7GridModel* model(S7ListKind kind) const { return window->gridModel(kind); }
+    S7RuleList& list(S7ListKind kind) const { return window->rules().list(kind); }
+    QTabWidget* tabs() const { return window->findChild<QTabWidget*>(QStringLiteral("PageControl1")); }
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    const QString& text(S7ListKind kind, int row, S7Field field) const { return list(kind).field(row, field); }
+    QModelIndex index(S7ListKind kind, int row, S7Field field) const
+    {
+        return model(kind)->indexOfCell(row, list(kind).columnOf(field));
+    }
+    QPoint cellCentre(S7ListKind kind, int row, S7Field field) const
+    {
+        view(kind)->scrollTo(index(kind, row, field));
+        return view(kind)->visualRect(index(kind, row, field)).center();
+    }
+    void clickCell(S7ListKind kind, int row, S7Field field) const
+    {
+        QTest::mouseClick(view(kind)->viewport(), Qt::LeftButton, {}, cellCentre(kind, row, field));
+    }
+    void showTab(S7ListKind kind) const
+    {
+        QTabBar* bar = tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(kind == Read ? 0 : 1).center());
+    }
+    int currentRow(S7ListKind kind) const { return S7GridModel::tableRow(view(kind)->currentIndex()); }
+    int currentColumn(S7ListKind kind) const { return view(kind)->currentIndex().column(); }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const FakeMessageService::Message& message : messages.messages)
+            texts.append(message.text);
+        return texts;
+    }
+};
+
+// A double click as the system delivers it: press, release, double click,
+// release.
+void doubleClick(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint at)
+{
+    QTest::mousePress(widget, button, modifiers, at);
+    QTest::mouseRelease(widget, button, modifiers, at);
+    QTest::mouseDClick(widget, button, modifiers, at);
+    QTest::mouseRelease(widget, button, modifiers, at);
+}
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+} // namespace
+
+class TestS7Editor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensWithFreshGridsAndTheReadTab();
+    void loadFaultIsReportedAndTheWindowOpens();
+    void cancelDropsTheEditsAndReopeningReloads();
+    void okOnEmptyGridsWritesTwoEmptySections();
+    void firstShowLeavesNoValueClipped();
+
+    void copyIsPastedOnlyIntoItsOwnGrid();
+    void pasteAsksOnlyOverAUsedRow_data();
+    void pasteAsksOnlyOverAUsedRow();
+    void deleteAndInsertRows();
+    void clickOnARowNumberSelectsTheRow();
+
+    void checkFailureShowsItsMessageWithoutSwitchingTabs();
+    void saveFailureKeepsTheWindowOpen();
+    void rowsBelowTheListEndAreAskedAbout_data();
+    void rowsBelowTheListEndAreAskedAbout();
+
+    void enterMovesToTheNextCell_data();
+    void enterMovesToTheNextCell();
+    void enterCommitsTheEditBeforeMoving();
+    void doubleClickOnAHeaderSizesTheColumn_data();
+    void doubleClickOnAHeaderSizesTheColumn();
+    void clippedValuesShowInFullUnderThePointer();
+
+    void editingWithTheKeyboard();
+    void editingWithTheMouse();
+
+    void languageChangeReachesTheWindow();
+    void mainWindowOpensTheEditor();
+};
+
+void TestS7Editor::opensWithFreshGridsAndTheReadTab()
+{
+    Editor editor;
+    QVERIFY(editor.open());
+    // Leave it on the write tab, with an edit: the next opening starts over.
+    editor.showTab(Write);
+    QCOMPARE(editor.tabs()->currentIndex(), 1);
+    editor.window->reject();
+    QVERIFY(editor.open());
+
+    QCOMPARE(editor.window->windowTitle(), QStringLiteral("S7comm Access"));
+    QCOMPARE(editor.tabs()->currentIndex(), 0);
+    QCOMPARE(editor.tabs()->tabText(0), QStringLiteral("S7comm Read"));
+    QCOMPARE(editor.tabs()->tabText(1), QStringLiteral("S7comm Write"));
+    QVERIFY(!editor.window->Do_Copy_In_Read);
+    QVERIFY(!editor.window->Do_Copy_In_Write);
+    QVERIFY(editor.messages.messages.isEmpty());
+
+    for (S7ListKind kind : {Read, Write}) {
+        const S7GridModel* model = editor.model(kind);
+        QCOMPARE(model->rowCount(), 512);
+        QCOMPARE(model->columnCount(), kind == Read ? 20 : 22);
+        QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("N"));
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Enable"));
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+        QCOMPARE(model->headerData(511, Qt::Vertical).toString(), QStringLiteral("512"));
+        QVERIFY(!(model->flags(model->index(0, 0)) & Qt::ItemIsEditable));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QCOMPARE(model->data(model->index(row, 1), Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+            for (int column = 2; column < model->columnCount(); ++column)
+                QVERIFY(model->data(model->index(row, column), Qt::EditRole).toString().isEmpty());
+        }
+        // The position list offers every byte of the data array.
+        const S7RuleList& list = editor.list(kind);
+        const QStringList& positions = list.columnEditor(list.columnOf(S7Field::Position)).entries;
+        QCOMPARE(positions.size(), 1500);
+        QCOMPARE(positions.first(), QStringLiteral("0"));
+        QCOMPARE(positions.last(), QStringLiteral("1499"));
+        // The focus starts on the first cell of each grid.
+        QCOMPARE(editor.currentRow(kind), 1);
+        QCOMPARE(editor.currentColumn(kind), 1);
+    }
+    QCOMPARE(editor.model(Read)->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Insert the IP Address of PLC"));
+    QCOMPARE(editor.model(Write)->headerData(16, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Enable or Disable the Possibility to Send the Write S7 Request when Arrive a Commnad"));
+    QVERIFY(!editor.model(Read)->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+}
+
+void TestS7Editor::loadFaultIsReportedAndTheWindowOpens()
+{
+    Editor editor;
+    // Row 2 of the read list has no PLC_Port.
+    editor.writeFile(readBytes(fixture(QStringLiteral("s7access/missing_attribute.xml"))));
+    QVERIFY(editor.open());
+
+    QTRY_COMPARE(editor.messages.messages.size(), 1);
+    QCOMPARE(editor.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    QVERIFY2(editor.messages.messages.first().text.contains(QStringLiteral("PLC_Port")),
+             qPrintable(editor.messages.messages.first().text));
+    QVERIFY(editor.window->isVisible());
+    QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("first"));
+    QCOMPARE(editor.text(Read, 3, S7Field::PLC_Address), QString());
+    QCOMPARE(editor.text(Write, 1, S7Field::PLC_Address), QString());
+    QCOMPARE(editor.text(Write, 1, S7Field::Enable), QStringLiteral("Y"));
+}
+
+void TestS7Editor::cancelDropsTheEditsAndReopeningReloads()
+{
+    Editor editor;
+    const QByteArray file = protocolFile({ruleRow(Read, {{"Mnemonic", "boiler"}})}, {});
+    editor.writeFile(file);
+    QVERIFY(editor.open());
+    QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("boiler"));
+
+    QVERIFY(editor.model(Read)->setData(editor.index(Read, 1, S7Field::Mnemonic), QStringLiteral("changed")));
+    QVERIFY(editor.model(Read)->setData(editor.index(Read, 5, S7Field::PLC_Address), QStringLiteral("10.0.0.1")));
+    editor.click("Btn_Cancel");
+    QVERIFY(!editor.window->isVisible());
+    QCOMPARE(editor.window->result(), int(QDialog::Rejected));
+    QVERIFY(editor.messages.messages.isEmpty());
+    QCOMPARE(editor.savedFile(), file);
+
+    QVERIFY(editor.open());
+    QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("boiler"));
+    QCOMPARE(editor.text(Read, 5, S7Field::PLC_Address), QString());
+    QCOMPARE(editor.model(Read)->data(editor.index(Read, 1, S7Field::Mnemonic)).toString(), QStringLiteral("boiler"));
+}
+
+void TestS7Editor::okOnEmptyGridsWritesTwoEmptySections()
+{
+    Editor editor;
+    QVERIFY(editor.open());
+    editor.click("Btn_OK");
+    QVERIFY(editor.messages.messages.isEmpty());
+    QVERIFY(!editor.window->isVisible());
+    QCOMPARE(editor.window->result(), int(QDialog::Accepted));
+    QCOMPARE(editor.savedFile(), Empty_File);
+}
+
+void TestS7Editor::firstShowLeavesNoValueClipped()
+{
+    Editor editor;
+    // The widest texts each column offers or usually holds.
+    editor.writeFile(protocolFile(
+        {ruleRow(Read, {{"PLC_Address", "255.255.255.255"},
+                        {"PLC_Port", "65535"},
+                        {"PLC_Type", "Logo0BA8"},
+                        {"Data_Type", "String"},
+                        {"String_Len", "250"},
+                        {"Data_Identifier", "SDB"},
+                        {"DB_Number", "65535"},
+                        {"PLC_Area", "Direct peripheral access (P)"},
+                        {"PLC_Add", "65535"},
+                        {"PollTime", "100000000"},
+                        {"Position", "1499"}}),
+         ruleRow(Read, {{"PLC_Area", "Flags (M) (Merker)"}, {"Data_Type", "DWord"}, {"PLC_Type", "S71500"}})},
+        {ruleRow(Write, {{"PLC_Address", "255.255.255.255"}, {"PLC_Area", "Direct peripheral access (P)"}})}));
+    QVERIFY(editor.open());
+
+    for (S7ListKind kind : {Read, Write}) {
+        S7GridView* view = editor.view(kind);
+        const S7GridModel* model = editor.model(kind);
+        const QFontMetrics metrics = view->fontMetrics();
+        for (int column = 1; column < model->columnCount(); ++column) {
+            const QString header = model->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(view->columnWidth(column) >= view->horizontalHeader()->sectionSizeHint(column),
+                     qPrintable(header));
+            for (int row = 0; row < 2; ++row) {
+                const QString value = model->data(model->index(row, column)).toString();
+                QVERIFY2(metrics.horizontalAdvance(value) + 4 <= view->columnWidth(column),
+                         qPrintable(header + QStringLiteral(": ") + value));
+            }
+        }
+    }
+}
+
+void TestS7Editor::copyIsPastedOnlyIntoItsOwnGrid()
+{
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Mnemonic", "source"}})}, {ruleRow(Write)}));
+    QVERIFY(editor.open());
+
+    editor.clickCell(Read, 1, S7Field::PLC_Address);
+    editor.click("Btn_CopyRow");
+    QVERIFY(editor.window->Do_Copy_In_Read);
+    QVERIFY(!editor.window->Do_Copy_In_Write);
+    QCOMPARE(editor.state.Row_Copy_Buffer.size(), 19);
+    QCOMPARE(editor.state.Row_Copy_Buffer.last(), QStringLiteral("source"));
+
+    // The write grid takes no row of the read grid.
+    editor.showTab(Write);
+    editor.clickCell(Write, 3, S7Field::PLC_Address);
+    editor.click("Btn_PasteRow");
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Error!!! Copy a valid row before Paste it")});
+    QCOMPARE(editor.text(Write, 3, S7Field::PLC_Address), QString());
+
+    // The read grid does, at its own current row.
+    editor.messages.messages.clear();
+    editor.showTab(Read);
+    editor.clickCell(Read, 4, S7Field::Mnemonic);
+    QSignalSpy changed(editor.model(Read), &QAbstractItemModel::dataChanged);
+    editor.click("Btn_PasteRow");
+    QVERIFY(editor.messages.messages.isEmpty());
+    QCOMPARE(editor.text(Read, 4, S7Field::Mnemonic), QStringLiteral("source"));
+    QCOMPARE(editor.text(Read, 4, S7Field::PLC_Address), QStringLiteral("192.168.1.10"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 3);
+    QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 3);
+
+    // The copy outlives the window, the right to paste it does not.
+    editor.click("Btn_Cancel");
+    QVERIFY(editor.open());
+    QVERIFY(!editor.window->Do_Copy_In_Read);
+    editor.clickCell(Read, 5, S7Field::PLC_Address);
+    editor.click("Btn_PasteRow");
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Error!!! Copy a valid row before Paste it")});
+    QCOMPARE(editor.text(Read, 5, S7Field::PLC_Address), QString());
+    QCOMPARE(editor.state.Row_Copy_Buffer.last(), QStringLiteral("source"));
+
+    // A copy in the write grid takes the right away from the read grid.
+    editor.messages.messages.clear();
+    editor.click("Btn_CopyRow");
+    QVERIFY(editor.window->Do_Copy_In_Read);
+    editor.showTab(Write);
+    editor.clickCell(Write, 1, S7Field::PLC_Address);
+    editor.click("Btn_CopyRow");
+    QVERIFY(!editor.window->Do_Copy_In_Read);
+    QVERIFY(editor.window->Do_Copy_In_Write);
+    QCOMPARE(editor.state.Row_Copy_Buffer.size(), 21);
+    editor.showTab(Read);
+    editor.click("Btn_PasteRow");
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Error!!! Copy a valid row before Paste it")});
+}
+
+void TestS7Editor::pasteAsksOnlyOverAUsedRow_data()
+{
+    QTest::addColumn<Changes>("target");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("pasted");
+
+    QTest::newRow("only ticked boxes") << Changes{{"Swap", "Y"}, {"SwapWord", "Y"}} << false << false << true;
+    QTest::newRow("a mnemonic, yes") << Changes{{"Mnemonic", "keep me"}} << true << true << true;
+    QTest::newRow("a mnemonic, no") << Changes{{"Mnemonic", "keep me"}} << false << true << false;
+    QTest::newRow("blanks only") << Changes{{"Mnemonic", "   "}} << false << false << true;
+}
+
+void TestS7Editor::pasteAsksOnlyOverAUsedRow()
+{
+    QFETCH(Changes, target);
+    QFETCH(bool, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, pasted);
+
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Mnemonic", "source"}})}, {}));
+    QVERIFY(editor.open());
+    S7RuleList& list = editor.list(Read);
+    for (auto it = target.cbegin(); it != target.cend(); ++it)
+        QVERIFY(list.setField(3, fieldNamed(it.key()), it.value()));
+    editor.clickCell(Read, 1, S7Field::PLC_Address);
+    editor.click("Btn_CopyRow");
+    editor.clickCell(Read, 3, S7Field::PLC_Address);
+    editor.messages.answers = {answer};
+    editor.click("Btn_PasteRow");
+
+    const QStringList expectedMessages =
+        asks ? QStringList{QStringLiteral("Row Already used. Do you want to overwrite the values?")} : QStringList{};
+    QCOMPARE(editor.messageTexts(), expectedMessages);
+    if (asks)
+        QCOMPARE(editor.messages.messages.first().kind, FakeMessageService::Kind::Confirm);
+    QCOMPARE(editor.text(Read, 3, S7Field::Mnemonic), pasted ? QStringLiteral("source") : target.value("Mnemonic"));
+    QCOMPARE(editor.text(Read, 3, S7Field::PLC_Address), pasted ? QStringLiteral("192.168.1.10") : QString());
+}
+
+void TestS7Editor::deleteAndInsertRows()
+{
+    Editor editor;
+    QList<QByteArray> rows;
+    for (int row = 1; row <= 512; ++row)
+        rows.append(ruleRow(Read, {{"Mnemonic", QStringLiteral("rule %1").arg(row)}, {"Swap", "Y"}}));
+    editor.writeFile(protocolFile(rows, {ruleRow(Write, {{"Mnemonic", "write 1"}})}));
+    QVERIFY(editor.open());
+    S7GridModel* model = editor.model(Read);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    // Delete on the last row, first declined, then done: only row 512 empties,
+    // its check boxes included.
+    editor.clickCell(Read, 512, S7Field::Mnemonic);
+    editor.messages.answers = {false, true};
+    editor.click("Btn_DelRow");
+    QCOMPARE(editor.text(Read, 512, S7Field::Mnemonic), QStringLiteral("rule 512"));
+    QCOMPARE(changed.size(), 0);
+    editor.click("Btn_DelRow");
+    QCOMPARE(editor.messageTexts(), QStringList(2, QStringLiteral("Are you sure to delete the Row number 512")));
+    QCOMPARE(editor.messages.messages.last().kind, FakeMessageService::Kind::Confirm);
+    for (int column = 1; column < editor.list(Read).columnCount(); ++column)
+        QCOMPARE(editor.list(Read).cell(512, column), QString());
+    QCOMPARE(model->data(editor.index(Read, 512, S7Field::Enable), Qt::CheckStateRole).value<Qt::CheckState>(),
+             Qt::Unchecked);
+    QCOMPARE(editor.text(Read, 511, S7Field::Mnemonic), QStringLiteral("rule 511"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 511);
+    QCOMPARE(changed.last().at(1).value<QModelIndex>().row(), 511);
+
+    // Insert on the last row replaces it with a new row.
+    editor.list(Read).setField(512, S7Field::Mnemonic, QStringLiteral("last"));
+    editor.click("Btn_InsRow");
+    QVERIFY(editor.messages.messages.size() == 2);
+    QCOMPARE(editor.text(Read, 512, S7Field::Enable), QStringLiteral("Y"));
+    QCOMPARE(editor.text(Read, 512, S7Field::Mnemonic), QString());
+    QCOMPARE(editor.text(Read, 511, S7Field::Mnemonic), QStringLiteral("rule 511"));
+
+    // On row 2 the rows move and the row numbers stay.
+    editor.clickCell(Read, 2, S7Field::Mnemonic);
+    editor.click("Btn_InsRow");
+    QCOMPARE(editor.text(Read, 2, S7Field::Mnemonic), QString());
+    QCOMPARE(editor.text(Read, 2, S7Field::Swap), QString());
+    QCOMPARE(editor.text(Read, 3, S7Field::Mnemonic), QStringLiteral("rule 2"));
+    QCOMPARE(editor.text(Read, 512, S7Field::Mnemonic), QStringLiteral("rule 511"));
+    QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 1);
+    QCOMPARE(changed.last().at(1).value<QModelIndex>().row(), 511);
+    QCOMPARE(model->headerData(2, Qt::Vertical).toString(), QStringLiteral("3"));
+    QCOMPARE(model->data(editor.index(Read, 3, S7Field::Mnemonic)).toString(), QStringLiteral("rule 2"));
+
+    editor.messages.answers = {true};
+    editor.click("Btn_DelRow");
+    QCOMPARE(editor.messages.messages.last().text, QStringLiteral("Are you sure to delete the Row number 2"));
+    QCOMPARE(editor.text(Read, 2, S7Field::Mnemonic), QStringLiteral("rule 2"));
+    QCOMPARE(editor.text(Read, 512, S7Field::Mnemonic), QString());
+    QCOMPARE(editor.text(Read, 512, S7Field::Enable), QString());
+
+    // The buttons act on the grid of the active tab only.
+    editor.showTab(Write);
+    editor.clickCell(Write, 1, S7Field::Mnemonic);
+    editor.click("Btn_InsRow");
+    QCOMPARE(editor.text(Write, 2, S7Field::Mnemonic), QStringLiteral("write 1"));
+    QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("rule 1"));
+}
+
+void TestS7Editor::clickOnARowNumberSelectsTheRow()
+{
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Mnemonic", "one"}}), ruleRow(Read, {{"Mnemonic", "two"}})}, {}));
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    QHeaderView* numbers = view->verticalHeader();
+
+    // A click on a data cell selects that cell only.
+    editor.clickCell(Read, 1, S7Field::PLC_Port);
+    QVERIFY(!view->selectionModel()->isRowSelected(0, QModelIndex()));
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 1);
+
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {},
+                      QPoint(numbers->width() / 2, numbers->sectionViewportPosition(1) + numbers->sectionSize(1) / 2));
+    QVERIFY(view->selectionModel()->isRowSelected(1, QModelIndex()));
+    QVERIFY(!view->selectionModel()->isRowSelected(0, QModelIndex()));
+    QCOMPARE(editor.currentRow(Read), 2);
+
+    // The row buttons take the selected row.
+    editor.click("Btn_CopyRow");
+    QCOMPARE(editor.state.Row_Copy_Buffer.last(), QStringLiteral("two"));
+}
+
+void TestS7Editor::checkFailureShowsItsMessageWithoutSwitchingTabs()
+{
+    Editor editor;
+    const QByteArray file =
+        protocolFile({ruleRow(Read)}, {ruleRow(Write, {{"PollTime", "0"}}), ruleRow(Write, {{"PLC_Port", "70000"}})});
+    editor.writeFile(file);
+    QVERIFY(editor.open());
+    editor.clickCell(Read, 7, S7Field::Rack);
+
+    editor.click("Btn_OK");
+    QCOMPARE(editor.messageTexts(),
+             QStringList{QStringLiteral("Error row 2!! [S7comm Write] PLC Port must be between 0 and 65535")});
+    QCOMPARE(editor.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    QVERIFY(editor.window->isVisible());
+    QCOMPARE(editor.tabs()->currentIndex(), 0);
+    QCOMPARE(editor.currentRow(Read), 7);
+    QCOMPARE(editor.currentColumn(Read), editor.list(Read).columnOf(S7Field::Rack));
+    QCOMPARE(editor.savedFile(), file);
+
+    // Corrected, it saves and closes.
+    editor.messages.messages.clear();
+    QVERIFY(editor.model(Write)->setData(editor.index(Write, 2, S7Field::PLC_Port), QStringLiteral("102")));
+    editor.click("Btn_OK");
+    QVERIFY(editor.messages.messages.isEmpty());
+    QVERIFY(!editor.window->isVisible());
+    QVERIFY(editor.savedFile().contains("PLC_Port=\"102\" PLC_Type"));
+    QVERIFY(!editor.savedFile().contains("70000"));
+}
+
+void TestS7Editor::saveFailureKeepsTheWindowOpen()
+{
+    Editor editor;
+    editor.state.File_S7_Protocol = editor.dir.filePath(QStringLiteral("gone/S7_Protocol.xml"));
+    QVERIFY(editor.open());
+    editor.click("Btn_OK");
+    QCOMPARE(editor.messages.messages.size(), 1);
+    QCOMPARE(editor.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    const QString error = editor.messages.messages.first().text;
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot write")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("S7_Protocol.xml")), qPrintable(error));
+    QVERIFY(editor.window->isVisible());
+}
+
+void TestS7Editor::rowsBelowTheListEndAreAskedAbout_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("currentRow");
+
+    const QString read =
+        QStringLiteral("[S7comm Read] Row 3 holds data, but the list ends at the first row without PLC "
+                       "Address and the rows below it are not saved. Save anyway?");
+    const QString write = QStringLiteral("[S7comm Write] Row 4 holds data, but the list ends at the first row without "
+                                         "PLC Address and the rows below it are not saved. Save anyway?");
+    QTest::newRow("yes to both") << QList<bool>{true, true} << QStringList{read, write} << true << 0 << 1;
+    QTest::newRow("no to the read list") << QList<bool>{false} << QStringList{read} << false << 0 << 3;
+    QTest::newRow("no to the write list") << QList<bool>{true, false} << QStringList{read, write} << false << 1 << 4;
+}
+
+void TestS7Editor::rowsBelowTheListEndAreAskedAbout()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, saved);
+    QFETCH(int, tab);
+    QFETCH(int, currentRow);
+
+    Editor editor;
+    // Each list ends at row 2; below it, row 3 of the read list holds a
+    // mnemonic and row 4 of the write list a whole rule.
+    const QByteArray file =
+        protocolFile({ruleRow(Read, {{"Mnemonic", "kept"}}), emptyRow(Read), ruleRow(Read, {{"PLC_Address", ""}})},
+                     {ruleRow(Write, {{"Mnemonic", "kept"}}), emptyRow(Write), emptyRow(Write), ruleRow(Write)});
+    editor.writeFile(file);
+    QVERIFY(editor.open());
+    editor.messages.answers = answers;
+    editor.click("Btn_OK");
+
+    QCOMPARE(editor.messageTexts(), questions);
+    for (const FakeMessageService::Message& message : editor.messages.messages)
+        QCOMPARE(message.kind, FakeMessageService::Kind::Confirm);
+    QCOMPARE(!editor.window->isVisible(), saved);
+    if (saved) {
+        // The lists end where they end: the rows below are gone.
+        QCOMPARE(editor.savedFile(),
+                 protocolFile({ruleRow(Read, {{"Mnemonic", "kept"}})}, {ruleRow(Write, {{"Mnemonic", "kept"}})}));
+        return;
+    }
+    QCOMPARE(editor.savedFile(), file);
+    QCOMPARE(editor.tabs()->currentIndex(), tab);
+    const S7ListKind kind = tab == 0 ? Read : Write;
+    QCOMPARE(editor.currentRow(kind), currentRow);
+    QCOMPARE(editor.currentColumn(kind), editor.list(kind).columnOf(S7Field::PLC_Address));
+    QVERIFY(editor.view(kind)->viewport()->rect().intersects(
+        editor.view(kind)->visualRect(editor.view(kind)->currentIndex())));
+}
+
+void TestS7Editor::enterMovesToTheNextCell_data()
+{
+    QTest::addColumn<bool>("jump");
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("expectedRow");
+    QTest::addColumn<int>("expectedColumn");
+
+    QTest::newRow("on: next column") << true << 0 << 5 << 3 << 5 << 4;
+    QTest::newRow("on: last column of row 5") << true << 0 << 5 << 19 << 6 << 1;
+    QTest::newRow("on: last column of row 512") << true << 0 << 512 << 19 << 1 << 1;
+    QTest::newRow("on: write grid, last column") << true << 1 << 5 << 21 << 6 << 1;
+    QTest::newRow("off") << false << 0 << 5 << 19 << 5 << 19;
+}
+
+void TestS7Editor::enterMovesToTheNextCell()
+{
+    QFETCH(bool, jump);
+    QFETCH(int, list);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, expectedRow);
+    QFETCH(int, expectedColumn);
+
+    Editor editor;
+    QVERIFY(editor.open());
+    const S7ListKind kind = list == 0 ? Read : Write;
+    if (kind == Write)
+        editor.showTab(Write);
+    S7GridView* view = editor.view(kind);
+    view->setFocus();
+    view->setCurrentIndex(editor.model(kind)->indexOfCell(row, column));
+
+    // The setting counts at the moment of the key.
+    editor.state.enable_jump_field_tables = jump;
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(editor.currentRow(kind), expectedRow);
+    QCOMPARE(editor.currentColumn(kind), expectedColumn);
+    QCOMPARE(editor.list(kind).currentRow(), expectedRow);
+    QCOMPARE(editor.list(kind).currentColumn(), expectedColumn);
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+    QVERIFY(editor.window->isVisible());
+    QVERIFY(!view->isEditing());
+
+    editor.state.enable_jump_field_tables = !jump;
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(editor.currentRow(kind) != expectedRow || editor.currentColumn(kind) != expectedColumn, !jump);
+}
+
+void TestS7Editor::enterCommitsTheEditBeforeMoving()
+{
+    Editor editor;
+    editor.state.enable_jump_field_tables = true;
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    view->setFocus();
+    view->setCurrentIndex(editor.index(Read, 5, S7Field::PLC_Address));
+
+    QTest::keyClick(view, Qt::Key_1);
+    auto* edit = qobject_cast<QLineEdit*>(focused());
+    QVERIFY(edit);
+    QTest::keyClicks(edit, QStringLiteral("0.1.2.3"));
+    QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(editor.text(Read, 5, S7Field::PLC_Address), QStringLiteral("10.1.2.3"));
+    QCOMPARE(editor.currentRow(Read), 5);
+    QCOMPARE(editor.currentColumn(Read), editor.list(Read).columnOf(S7Field::PLC_Port));
+    QTRY_VERIFY(!view->isEditing());
+
+    // Without the setting Enter only ends the edit.
+    editor.state.enable_jump_field_tables = false;
+    QTest::keyClick(view, Qt::Key_1);
+    edit = qobject_cast<QLineEdit*>(focused());
+    QVERIFY(edit);
+    QTest::keyClicks(edit, QStringLiteral("02"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 5, S7Field::PLC_Port), QStringLiteral("102"));
+    QCOMPARE(editor.currentColumn(Read), editor.list(Read).columnOf(S7Field::PLC_Port));
+    QVERIFY(editor.window->isVisible());
+}
+
+void TestS7Editor::doubleClickOnAHeaderSizesTheColumn_data()
+{
+    QTest::addColumn<bool>("autoSize");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestS7Editor::doubleClickOnAHeaderSizesTheColumn()
+{
+    QFETCH(bool, autoSize);
+
+    Editor editor;
+    QVERIFY(editor.open());
+    editor.state.Double_Click_Auto_Size = autoSize;
+    S7GridView* view = editor.view(Read);
+    QHeaderView* header = view->horizontalHeader();
+    const int mnemonic = editor.list(Read).columnOf(S7Field::Mnemonic);
+    const int area = editor.list(Read).columnOf(S7Field::PLC_Area);
+    // A long text far down the list, out of sight.
+    const QString longText = QStringLiteral("Main boiler house, line 3, outlet temperature after the mixing valve");
+    QVERIFY(editor.model(Read)->setData(editor.index(Read, 400, S7Field::Mnemonic), longText));
+    const int textWidth = view->fontMetrics().horizontalAdvance(longText);
+    const int mnemonicBefore = view->columnWidth(mnemonic);
+    const int areaBefore = view->columnWidth(area);
+    QVERIFY(mnemonicBefore < textWidth);
+
+    auto doubleClickHeader = [&](int column, bool onBorder) {
+        view->scrollTo(editor.model(Read)->index(0, column));
+        const int left = header->sectionViewportPosition(column);
+        const int x = onBorder ? left + header->sectionSize(column) - 1 : left + header->sectionSize(column) / 2;
+        doubleClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+
+    // A double click on a data cell never sizes.
+    doubleClick(view->viewport(), Qt::LeftButton, {}, editor.cellCentre(Read, 1, S7Field::Mnemonic));
+    QCOMPARE(view->columnWidth(mnemonic), mnemonicBefore);
+    view->finishEditing(false);
+
+    doubleClickHeader(mnemonic, false);
+    doubleClickHeader(area, true);
+    if (!autoSize) {
+        QCOMPARE(view->columnWidth(mnemonic), mnemonicBefore);
+        QCOMPARE(view->columnWidth(area), areaBefore);
+        return;
+    }
+    // Wide enough for the long text, with no more room than a cell's margins.
+    QVERIFY2(view->columnWidth(mnemonic) >= textWidth + 2, qPrintable(QString::number(view->columnWidth(mnemonic))));
+    QVERIFY(view->columnWidth(mnemonic) <= textWidth + 16);
+    // An empty list column shrinks to its caption.
+    QVERIFY(view->columnWidth(area) < areaBefore);
+    QVERIFY(view->columnWidth(area) >= view->fontMetrics().horizontalAdvance(QStringLiteral("PLC Area")));
+}
+
+void TestS7Editor::clippedValuesShowInFullUnderThePointer()
+{
+    Editor editor;
+    const QString longText = QStringLiteral("Main boiler house, line 3, outlet temperature after the mixing valve");
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Mnemonic", longText}})}, {}));
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+
+    auto tipAt = [&](S7Field field) {
+        const QPoint at = editor.cellCentre(Read, 1, field);
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(S7Field::PLC_Address), QString());
+    QCOMPARE(tipAt(S7Field::Mnemonic), longText);
+    QToolTip::hideText();
+}
+
+void TestS7Editor::editingWithTheKeyboard()
+{
+    Editor editor;
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    view->setFocus();
+
+    // Text: typing starts the edit with the typed key.
+    view->setCurrentIndex(editor.index(Read, 2, S7Field::PLC_Address));
+    QTest::keyClick(view, Qt::Key_1);
+    QVERIFY(qobject_cast<QLineEdit*>(focused()));
+    QTest::keyClicks(focused(), QStringLiteral("92.168.0.7 "));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Address), QStringLiteral("192.168.0.7 "));
+
+    // List: no drop-down exists until a cell is edited.
+    QVERIFY(view->viewport()->findChildren<QComboBox*>().isEmpty());
+    view->setCurrentIndex(editor.index(Read, 2, S7Field::PLC_Type));
+    QTest::keyClick(view, Qt::Key_S);
+    auto* list = qobject_cast<QComboBox*>(focused());
+    QVERIFY(list);
+    QVERIFY(!list->isEditable());
+    QCOMPARE(list->count(), 6);
+    QCOMPARE(list->currentText(), QStringLiteral("S7200"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Type), QStringLiteral("S7300"));
+
+    // Typing text that is no entry leaves the cell as it was.
+    QTest::keyClick(view, Qt::Key_X);
+    list = qobject_cast<QComboBox*>(focused());
+    QVERIFY(list);
+    QTest::keyClicks(list, QStringLiteral("yz"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Type), QStringLiteral("S7300"));
+
+    // The position list is built for the one cell edited, typed out in full.
+    view->setCurrentIndex(editor.index(Read, 2, S7Field::Position));
+    QTest::keyClick(view, Qt::Key_1);
+    list = qobject_cast<QComboBox*>(focused());
+    QVERIFY(list);
+    QCOMPARE(list->count(), 1500);
+    QCOMPARE(view->viewport()->findChildren<QComboBox*>().size(), 1);
+    QTest::keyClicks(list, QStringLiteral("499"));
+    QVERIFY(view->isEditing());
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 2, S7Field::Position), QStringLiteral("1499"));
+
+    // F2 opens the list at once; Enter in it picks.
+    view->setCurrentIndex(editor.index(Read, 2, S7Field::Data_Type));
+    QTest::keyClick(view, Qt::Key_F2);
+    list = view->viewport()->findChild<QComboBox*>();
+    QVERIFY(list);
+    QTRY_VERIFY(list->view()->isVisible());
+    QTest::keyClick(list->view(), Qt::Key_End);
+    QTest::keyClick(list->view(), Qt::Key_Return);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 2, S7Field::Data_Type), QStringLiteral("String"));
+
+    // Check box: the space bar toggles it.
+    view->setCurrentIndex(editor.index(Read, 2, S7Field::Enable));
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(editor.text(Read, 2, S7Field::Enable), QStringLiteral("N"));
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(editor.text(Read, 2, S7Field::Enable), QStringLiteral("Y"));
+    QVERIFY(!view->isEditing());
+}
+
+void TestS7Editor::editingWithTheMouse()
+{
+    Editor editor;
+    QVERIFY(editor.open());
+    editor.showTab(Write);
+    S7GridView* view = editor.view(Write);
+
+    // Text: a double click opens the editor.
+    doubleClick(view->viewport(), Qt::LeftButton, {}, editor.cellCentre(Write, 1, S7Field::Mnemonic));
+    auto* edit = view->viewport()->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    QTest::keyClicks(edit, QStringLiteral("Setpoint"));
+    // A click elsewhere ends the edit and keeps the text.
+    editor.clickCell(Write, 1, S7Field::PLC_Port);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Write, 1, S7Field::Mnemonic), QStringLiteral("Setpoint"));
+
+    // List: a double click opens the drop-down with its list; a click picks.
+    doubleClick(view->viewport(), Qt::LeftButton, {}, editor.cellCentre(Write, 1, S7Field::PLC_Area));
+    auto* list = view->viewport()->findChild<QComboBox*>();
+    QVERIFY(list);
+    QTRY_VERIFY(list->view()->isVisible());
+    // The list ignores a release that comes right after it opened.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QAbstractItemView* entries = list->view();
+    const QModelIndex flags = entries->model()->index(3, 0);
+    QCOMPARE(flags.data().toString(), QStringLiteral("Flags (M) (Merker)"));
+    QTest::mouseClick(entries->viewport(), Qt::LeftButton, {}, entries->visualRect(flags).center());
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Write, 1, S7Field::PLC_Area), QStringLiteral("Flags (M) (Merker)"));
+    QTRY_VERIFY(view->viewport()->findChildren<QComboBox*>().isEmpty());
+
+    // Check boxes: a click on the box in the middle of the cell toggles it.
+    for (S7Field field : {S7Field::OnChange, S7Field::Enable}) {
+        const QString before = editor.text(Write, 3, field);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, editor.cellCentre(Write, 3, field));
+        QCOMPARE(editor.text(Write, 3, field), before == QStringLiteral("Y") ? QStringLiteral("N") : "Y");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, editor.cellCentre(Write, 3, field));
+        QCOMPARE(editor.text(Write, 3, field), before == QStringLiteral("Y") ? QStringLiteral("Y") : "N");
+    }
+    // A click beside the box only moves the focus there.
+    const QRect cell = view->visualRect(editor.index(Write, 4, S7Field::Swap));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 2, cell.center().y()));
+    QCOMPARE(editor.text(Write, 4, S7Field::Swap), QString());
+    QCOMPARE(editor.currentRow(Write), 4);
+
+    // What was edited is what OK saves (the rule is switched off, so it is
+    // saved unchecked).
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, editor.cellCentre(Write, 1, S7Field::Enable));
+    QVERIFY(editor.model(Write)->setData(editor.index(Write, 1, S7Field::PLC_Address), QStringLiteral("10.0.0.9")));
+    editor.click("Btn_OK");
+    QVERIFY(editor.messages.messages.isEmpty());
+    const QByteArray saved = editor.savedFile();
+    QVERIFY2(saved.contains("<row Enable=\"N\" PLC_Address=\"10.0.0.9\""), saved.constData());
+    QVERIFY(saved.contains("PLC_Area=\"Flags (M) (Merker)\""));
+    QVERIFY(saved.contains("Mnemonic=\"Setpoint\""));
+}
+
+void TestS7Editor::languageChangeReachesTheWindow()
+{
+    QTemporaryDir dir;
+    Shared_State state;
+    FakeMessageService messages;
+    TFQuendileFirmWare main(state, messages, dir.path());
+    main.setWindows(Create_Other_Windows(state, messages, &main));
+    TFS7_Protocol_Set_Access* window = main.windows().s7Access;
+    QVERIFY(window);
+    state.File_S7_Protocol = dir.filePath(QStringLiteral("S7_Protocol.xml"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1);
+    window->rules().writeList().setField(3, S7Field::Mnemonic, QStringLiteral("unsaved"));
+
+    const QString language = dir.filePath(QStringLiteral("Deutsch.lng"));
+    writeBytes(language, "STR1200 = S7comm Zugriff\nSTR1202 = Übernehmen\nSTR1208 = Speichern\n"
+                         "STR1207 = Zeile einfügen\nSTR1214 = S7comm Lesen\nSTR1215 = S7comm Schreiben\n"
+                         "STR1216 = Nr\nSTR1218 = SPS Adresse\nSTR1229 = Nr.\nSTR1243 = Merktext\n"
+                         "STR1245 = IP Adresse der SPS\nSTR1269 = Beschreibung der Regel\n");
+    QVERIFY(state.Text_Table.Load_Lang_File(language));
+    main.Change_Language();
+
+    QCOMPARE(window->windowTitle(), QStringLiteral("S7comm Zugriff"));
+    auto* ok = window->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
+    QCOMPARE(ok->text(), QStringLiteral("Übernehmen"));
+    QCOMPARE(ok->toolTip(), QStringLiteral("Speichern"));
+    QCOMPARE(window->findChild<QPushButton*>(QStringLiteral("Btn_PasteRow"))->text(), QStringLiteral("Zeile einfügen"));
+    auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("S7comm Lesen"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("S7comm Schreiben"));
+
+    const S7GridModel* read = window->gridModel(Read);
+    const S7GridModel* write = window->gridModel(Write);
+    QCOMPARE(read->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nr"));
+    QCOMPARE(read->headerData(2, Qt::Horizontal).toString(), QStringLiteral("SPS Adresse"));
+    QCOMPARE(read->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("IP Adresse der SPS"));
+    QCOMPARE(read->headerData(3, Qt::Horizontal).toString(), QStringLiteral("PLC Port"));
+    QCOMPARE(write->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nr."));
+    QCOMPARE(write->headerData(21, Qt::Horizontal).toString(), QStringLiteral("Merktext"));
+    QCOMPARE(write->headerData(21, Qt::Horizontal, Qt::ToolTipRole).toString(),
+             QStringLiteral("Beschreibung der Regel"));
+    QCOMPARE(window->Hint_S7_Set_Access_Read.size(), 19);
+    QCOMPARE(window->Hint_S7_Set_Access_Write.size(), 21);
+    // The new caption fits its column.
+    S7GridView* view = window->grid(Read);
+    QVERIFY(view->columnWidth(2) >= view->horizontalHeader()->sectionSizeHint(2));
+
+    // Nothing was reloaded.
+    QVERIFY(window->isVisible());
+    QCOMPARE(tabs->currentIndex(), 1);
+    QCOMPARE(window->rules().writeList().field(3, S7Field::Mnemonic), QStringLiteral("unsaved"));
+    window->reject();
+}
+
+void TestS7Editor::mainWindowOpensTheEditor()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("PROJECTS/Line 3")));
+    writeBytes(dir.filePath(QStringLiteral("Quendil.xml")),
+               "<Conf_Settings><lastproj><projectname>Line 3</projectname></lastproj></Conf_Settings>");
+    const QString file = dir.filePath(QStringLiteral("PROJECTS/Line 3/S7_Protocol.xml"));
+    writeBytes(file, protocolFile({ruleRow(Read, {{"Mnemonic", "from the file"}})}, {}));
+
+    Shared_State state;
+    FakeMessageService messages;
+    TFQuendileFirmWare main(state, messages, dir.path());
+    main.setWindows(Create_Other_Windows(state, messages, &main));
+    main.show();
+    QVERIFY(state.configurationActive());
+
+    bool opened = false;
+    whenModalOpens([&](QWidget* dialog) {
+        auto* editor = qobject_cast<TFS7_Protocol_Set_Access*>(dialog);
+        QVERIFY(editor);
+        opened = true;
+        QCOMPARE(editor->rules().readList().field(1, S7Field::Mnemonic), QStringLiteral("from the file"));
+        editor->rules().readList().setField(1, S7Field::Mnemonic, QStringLiteral("edited"));
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
+    });
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("Btn_S7_Protocol_Access")), Qt::LeftButton);
+    QVERIFY(opened);
+    QVERIFY(messages.messages.isEmpty());
+    QVERIFY(readBytes(file).contains("Mnemonic=\"edited\""));
+}
+
+QTEST_MAIN(TestS7Editor)
+#include "tst_s7editor.moc"
