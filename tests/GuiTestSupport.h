@@ -34,18 +34,19 @@ inline QString labelText(const QWidget& window, const char* name)
 // drive a dialog that another call shows with exec(). Should the action stop
 // early on a failed check, the dialog is closed, so the test fails instead of
 // waiting for ever.
-inline void whenModalOpens(std::function<void(QWidget*)> action)
+inline void whenModalOpens(std::function<void(QDialog*)> action)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
-                dialog->reject();
-        }
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(modal);
+        if (modal->isVisible())
+            modal->reject();
     });
     poll->start();
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QtTest>
 
+#include <initializer_list>
+#include <utility>
+
 #include <unistd.h>
 
 // Small helpers shared by the test executables.
@@ -31,6 +34,17 @@ inline QByteArray readBytes(const QString& path)
 inline bool runningAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+// A language file that marks each entry with its index: "STR12 = T12".
+inline QByteArray markedLanguage(std::initializer_list<std::pair<int, int>> ranges)
+{
+    QByteArray lines;
+    for (const auto& [first, last] : ranges) {
+        for (int i = first; i <= last; ++i)
+            lines += "STR" + QByteArray::number(i) + " = T" + QByteArray::number(i) + "\n";
+    }
+    return lines;
 }
 
 inline QString fixture(const QString& relative)

@@ -5,8 +5,8 @@
 #include "options/TFAbout.h"
 #include "options/TFSoftOptions.h"
 #include "params/TFParGen.h"
-#include "update/TFBoot.h"
 #include "s7access/TFS7_Protocol_Set_Access.h"
+#include "update/TFBoot.h"
 
 AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, QWidget* owner)
 {

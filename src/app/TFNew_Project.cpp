@@ -16,10 +16,7 @@ TFNew_Project::TFNew_Project(Shared_State& state, MessageService& messages, QWid
     : QDialog(parent), m_state(state), m_messages(messages)
 {
     setObjectName(QStringLiteral("FNew_Project"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    uikit::applyWindowColours(this);
-
-    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    const uikit::TitleArea title = uikit::makeDialogFrame(this);
     L_SW_Code = title.code;
     L_SW_Desc = title.desc;
 
@@ -29,17 +26,11 @@ TFNew_Project::TFNew_Project(Shared_State& state, MessageService& messages, QWid
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     Label1->setBuddy(E_New_Proj);
 
-    auto* P_Button = new QWidget(this);
-    P_Button->setObjectName(QStringLiteral("P_Button"));
-    Btn_OK = uikit::makeButton(P_Button, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
-    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     // Enter in the name field acts as OK.
     Btn_OK->setDefault(true);
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
+    QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_OK, Btn_Cancel});
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(14, 10, 14, 10);
@@ -48,11 +39,7 @@ TFNew_Project::TFNew_Project(Shared_State& state, MessageService& messages, QWid
     body->addStretch(1);
     body->addWidget(P_Button);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(title.panel);
-    page->addLayout(body, 1);
+    uikit::makeDialogPage(this, title)->addLayout(body, 1);
     setFixedSize(331, 162);
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);

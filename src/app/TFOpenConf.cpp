@@ -14,10 +14,7 @@
 TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), m_state(state)
 {
     setObjectName(QStringLiteral("FOpenConf"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    uikit::applyWindowColours(this);
-
-    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    const uikit::TitleArea title = uikit::makeDialogFrame(this);
     L_SW_Code = title.code;
     L_SW_Desc = title.desc;
 
@@ -27,16 +24,10 @@ TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), 
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     Label1->setBuddy(ListBox1);
 
-    auto* P_Button = new QWidget(this);
-    P_Button->setObjectName(QStringLiteral("P_Button"));
-    Btn_OK = uikit::makeButton(P_Button, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
-    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     Btn_OK->setDefault(true);
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
+    QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_OK, Btn_Cancel});
 
     // The list takes every pixel the user gives the window.
     auto* body = new QVBoxLayout;
@@ -45,11 +36,7 @@ TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), 
     body->addWidget(ListBox1, 1);
     body->addWidget(P_Button);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(title.panel);
-    page->addLayout(body, 1);
+    uikit::makeDialogPage(this, title)->addLayout(body, 1);
     resize(377, 351);
     setMinimumSize(260, 240);
 

@@ -16,8 +16,8 @@
 #include "options/TFSoftOptions.h"
 #include "options/VersionCheck.h"
 #include "params/TFParGen.h"
-#include "update/TFBoot.h"
 #include "s7access/TFS7_Protocol_Set_Access.h"
+#include "update/TFBoot.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

@@ -1,6 +1,8 @@
 #include "app/UiKit.h"
 
+#include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -101,6 +103,38 @@ TitleArea makeTitleArea(QWidget* parent)
     layout->addWidget(rule);
     layout->setContentsMargins(14, 8, 14, 0);
     return area;
+}
+
+TitleArea makeDialogFrame(QDialog* dialog, Qt::WindowFlags extraButtons)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           extraButtons);
+    applyWindowColours(dialog);
+    return makeTitleArea(dialog);
+}
+
+QVBoxLayout* makeDialogPage(QDialog* dialog, const TitleArea& title)
+{
+    auto* page = new QVBoxLayout(dialog);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addWidget(title.panel);
+    return page;
+}
+
+QWidget* makeButtonBar(QWidget* parent, const QList<QPushButton*>& leading, const QList<QPushButton*>& trailing,
+                       const QMargins& margins)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("P_Button"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(margins);
+    for (QPushButton* button : leading)
+        layout->addWidget(button);
+    layout->addStretch(1);
+    for (QPushButton* button : trailing)
+        layout->addWidget(button);
+    return bar;
 }
 
 void setHint(QWidget* control, const QString& hint)

@@ -3,9 +3,14 @@
 #include <QColor>
 #include <QString>
 
+#include <QList>
+#include <QMargins>
+
+class QDialog;
 class QIcon;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 // The look shared by every window: colours, the title area, the buttons, and
@@ -39,6 +44,19 @@ struct TitleArea
     QLabel* desc = nullptr;
 };
 TitleArea makeTitleArea(QWidget* parent);
+
+// Gives a dialog the program's frame: a title bar with the close button (and
+// any extra buttons asked for), the window colours and the title area.
+TitleArea makeDialogFrame(QDialog* dialog, Qt::WindowFlags extraButtons = {});
+
+// The dialog's page: the title area on top, edge to edge; the caller adds
+// the body below it.
+QVBoxLayout* makeDialogPage(QDialog* dialog, const TitleArea& title);
+
+// The button bar P_Button: the leading buttons on the left, the trailing
+// ones (OK, Cancel) on the right.
+QWidget* makeButtonBar(QWidget* parent, const QList<QPushButton*>& leading, const QList<QPushButton*>& trailing,
+                       const QMargins& margins = {});
 
 // A hint is shown as the tooltip and read by screen readers. Controls
 // without a caption of their own (picture buttons, octet edits) take it as

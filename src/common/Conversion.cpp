@@ -32,6 +32,17 @@ std::optional<int> parseWholeNumber(QStringView text)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
+QString trimBlanksAndControls(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= u' ')
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= u' ')
+        --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
 int strToIntDef(QStringView text, int fallback)
 {
     return parseWholeNumber(text).value_or(fallback);

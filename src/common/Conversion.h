@@ -18,6 +18,10 @@ std::optional<int> parseWholeNumber(QStringView text);
 // parseWholeNumber with a fallback for texts that are not a number.
 int strToIntDef(QStringView text, int fallback);
 
+// Removes blanks and control characters at both ends: every character whose
+// code is at most that of the blank (so line breaks and tabs go too).
+QString trimBlanksAndControls(QStringView text);
+
 // Flags in files: only "1" (settings, communication parameters) or "Y" (S7
 // rules) means on; every other text, the empty one included, means off.
 inline bool isFlagOne(QStringView text)

@@ -13,19 +13,6 @@ namespace {
 const QString kPilcrow = QStringLiteral("\u00B6");
 const QString kCommentMark = QStringLiteral("/#/");
 
-// Removes leading and trailing blanks and control characters: every character
-// whose code is at most that of the blank.
-QString trimControl(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
-
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it
 // leaves undefined map to the control characters of the same code.
 constexpr char16_t kCp1252High[32] = {
@@ -49,7 +36,7 @@ QString decodeWindows1252(const QByteArray& bytes)
 // text to store, or nothing when the line sets no entry.
 std::optional<std::pair<int, QString>> parseLanguageLine(const QString& rawLine, int entryCount)
 {
-    const QString line = trimControl(rawLine);
+    const QString line = trimBlanksAndControls(rawLine);
     if (!line.startsWith(u"STR"))
         return std::nullopt;
     const qsizetype equals = line.indexOf(u'=');
@@ -59,17 +46,18 @@ std::optional<std::pair<int, QString>> parseLanguageLine(const QString& rawLine,
     // which is taken as the separating blank and dropped, whatever it is:
     // "STR12=Hello" therefore sets entry 1.
     const qsizetype indexLength = equals - 1 - 3;
-    const QString indexText = indexLength > 0 ? trimControl(QStringView(line).sliced(3, indexLength)) : QString();
+    const QString indexText =
+        indexLength > 0 ? trimBlanksAndControls(QStringView(line).sliced(3, indexLength)) : QString();
     const std::optional<int> index = parseWholeNumber(indexText);
     if (!index || *index < 0 || *index >= entryCount)
         return std::nullopt;
 
-    QString value = trimControl(QStringView(line).sliced(equals + 1));
+    QString value = trimBlanksAndControls(QStringView(line).sliced(equals + 1));
     if (value.isEmpty())
         return std::nullopt;
     const qsizetype comment = value.indexOf(kCommentMark);
     if (comment >= 0) {
-        value = trimControl(QStringView(value).first(comment));
+        value = trimBlanksAndControls(QStringView(value).first(comment));
         if (value.isEmpty())
             return std::nullopt;
     }

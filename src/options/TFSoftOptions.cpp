@@ -79,10 +79,7 @@ TFSoftOptions::TFSoftOptions(Shared_State& state, MessageService& messages, QWid
     : QDialog(parent), m_state(state), m_messages(messages)
 {
     setObjectName(QStringLiteral("FSoftOptions"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    uikit::applyWindowColours(this);
-
-    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    const uikit::TitleArea title = uikit::makeDialogFrame(this);
     L_SW_Code = title.code;
     L_SW_Desc = title.desc;
 
@@ -199,18 +196,12 @@ TFSoftOptions::TFSoftOptions(Shared_State& state, MessageService& messages, QWid
     for (QCheckBox* box : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
         connect(box, &QCheckBox::toggled, this, [this] { Update_CheckBox(); });
 
-    auto* P_Button = new QWidget(this);
-    P_Button->setObjectName(QStringLiteral("P_Button"));
-    Btn_OK = uikit::makeButton(P_Button, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
-    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     Btn_OK->setDefault(true);
     connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
+    QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_OK, Btn_Cancel});
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(12, 10, 12, 10);
@@ -218,11 +209,7 @@ TFSoftOptions::TFSoftOptions(Shared_State& state, MessageService& messages, QWid
     body->addWidget(PC_Options, 1);
     body->addWidget(P_Button);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(title.panel);
-    page->addLayout(body, 1);
+    uikit::makeDialogPage(this, title)->addLayout(body, 1);
     setFixedSize(kClientWidth, kClientHeight);
 
     L_SW_Code->setText(Shared_State::SW_Code);

@@ -2,27 +2,11 @@
 
 #include "common/Conversion.h"
 
-namespace {
-
-// Removes blanks and control characters at both ends (every code up to the
-// blank), which also takes away the line breaks a web page may add.
-QString trimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= u' ')
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
-
-} // namespace
-
 int Conv_Version(const QString& Ver_str)
 {
     const qsizetype blank = Ver_str.indexOf(u' ');
-    const QString version = trimBlanks(blank >= 0 ? QStringView(Ver_str).sliced(blank + 1) : QStringView(Ver_str));
+    const QString version =
+        trimBlanksAndControls(blank >= 0 ? QStringView(Ver_str).sliced(blank + 1) : QStringView(Ver_str));
     if (version.size() < 5)
         return -1;
     // The second character, normally the point, is skipped: "1,002" reads as
@@ -33,7 +17,7 @@ int Conv_Version(const QString& Ver_str)
 
 bool Check_Version_Reply(const QString& reply, const QString& ownVersion)
 {
-    const QString latestText = trimBlanks(reply);
+    const QString latestText = trimBlanksAndControls(reply);
     if (latestText.isEmpty() || latestText.toUpper() == u"VER. 0.000")
         return false;
     const int own = Conv_Version(ownVersion);

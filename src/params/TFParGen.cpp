@@ -80,9 +80,6 @@ TFParGen::TFParGen(Shared_State& state, MessageService& messages, QWidget* paren
     : QDialog(parent), m_state(state), m_messages(messages)
 {
     setObjectName(QStringLiteral("FParGen"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    uikit::applyWindowColours(this);
-
     buildControls();
     L_SW_Code->setText(Shared_State::SW_Code);
     // Until the first successful load the window holds the defaults, so a
@@ -95,7 +92,7 @@ TFParGen::TFParGen(Shared_State& state, MessageService& messages, QWidget* paren
 
 void TFParGen::buildControls()
 {
-    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    const uikit::TitleArea title = uikit::makeDialogFrame(this);
     L_SW_Code = title.code;
     L_SW_Desc = title.desc;
 
@@ -210,26 +207,17 @@ void TFParGen::buildControls()
     }
     stack->addStretch(1);
 
-    P_Button = new QWidget(this);
-    P_Button->setObjectName(QStringLiteral("P_Button"));
-    Btn_OK = uikit::makeButton(P_Button, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
-    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     // A click leaves the focus where the user was typing, so a refused OK
     // finds the cursor still in place; Tab still reaches both buttons.
     Btn_OK->setFocusPolicy(Qt::TabFocus);
     Btn_Cancel->setFocusPolicy(Qt::TabFocus);
     m_tabOrder.append(Btn_OK);
     m_tabOrder.append(Btn_Cancel);
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(14, 8, 14, 10);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
+    P_Button = uikit::makeButtonBar(this, {}, {Btn_OK, Btn_Cancel}, QMargins(14, 8, 14, 10));
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(title.panel);
+    QVBoxLayout* page = uikit::makeDialogPage(this, title);
     page->addWidget(CPG, 1);
     page->addWidget(P_Button);
 

@@ -61,11 +61,7 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     : QDialog(parent), m_state(state), m_messages(messages)
 {
     setObjectName(QStringLiteral("FS7_Protocol_Set_Access"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
-    uikit::applyWindowColours(this);
-
-    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    const uikit::TitleArea title = uikit::makeDialogFrame(this, Qt::WindowMaximizeButtonHint);
     L_SW_Code = title.code;
     L_SW_Desc = title.desc;
 
@@ -74,21 +70,14 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     buildGrid(S7ListKind::Read);
     buildGrid(S7ListKind::Write);
 
-    auto* P_Button = new QWidget(this);
-    P_Button->setObjectName(QStringLiteral("P_Button"));
-    Btn_DelRow = uikit::makeButton(P_Button, QStringLiteral("Btn_DelRow"), programIcon(IconKind::DeleteRow));
-    Btn_InsRow = uikit::makeButton(P_Button, QStringLiteral("Btn_InsRow"), programIcon(IconKind::InsertRow));
-    Btn_CopyRow = uikit::makeButton(P_Button, QStringLiteral("Btn_CopyRow"), programIcon(IconKind::CopyRow));
-    Btn_PasteRow = uikit::makeButton(P_Button, QStringLiteral("Btn_PasteRow"), programIcon(IconKind::PasteRow));
-    Btn_OK = uikit::makeButton(P_Button, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
-    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    for (QPushButton* button : {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow})
-        buttons->addWidget(button);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
+    Btn_DelRow = uikit::makeButton(this, QStringLiteral("Btn_DelRow"), programIcon(IconKind::DeleteRow));
+    Btn_InsRow = uikit::makeButton(this, QStringLiteral("Btn_InsRow"), programIcon(IconKind::InsertRow));
+    Btn_CopyRow = uikit::makeButton(this, QStringLiteral("Btn_CopyRow"), programIcon(IconKind::CopyRow));
+    Btn_PasteRow = uikit::makeButton(this, QStringLiteral("Btn_PasteRow"), programIcon(IconKind::PasteRow));
+    Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    QWidget* P_Button =
+        uikit::makeButtonBar(this, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}, {Btn_OK, Btn_Cancel});
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
@@ -96,11 +85,7 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     body->addWidget(PageControl1, 1);
     body->addWidget(P_Button);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(title.panel);
-    page->addLayout(body, 1);
+    uikit::makeDialogPage(this, title)->addLayout(body, 1);
     resize(1200, 680);
     setMinimumSize(640, 360);
 

@@ -24,10 +24,7 @@ TFBoot::TFBoot(Shared_State& state, MessageService& messages, QWidget* parent)
     : QDialog(parent), m_state(state), m_messages(messages), m_echoClient(std::make_unique<IcmpEchoClient>())
 {
     setObjectName(QStringLiteral("FBoot"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    uikit::applyWindowColours(this);
-
-    const uikit::TitleArea title = uikit::makeTitleArea(this);
+    const uikit::TitleArea title = uikit::makeDialogFrame(this);
     L_SW_Code = title.code;
     L_SW_Desc = title.desc;
 
@@ -75,20 +72,11 @@ TFBoot::TFBoot(Shared_State& state, MessageService& messages, QWidget* parent)
     optionRow->addStretch(1);
     optionsLayout->addLayout(optionRow);
 
-    auto* P_Button = new QWidget(this);
-    P_Button->setObjectName(QStringLiteral("P_Button"));
-    Btn_Cancel = uikit::makeButton(P_Button, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
-    Btn_Update = uikit::makeButton(P_Button, QStringLiteral("Btn_Update"), programIcon(IconKind::UpdateDevice));
-    auto* buttons = new QHBoxLayout(P_Button);
-    buttons->setContentsMargins(14, 8, 14, 12);
-    buttons->addStretch(1);
-    buttons->addWidget(Btn_Update);
-    buttons->addWidget(Btn_Cancel);
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    Btn_Update = uikit::makeButton(this, QStringLiteral("Btn_Update"), programIcon(IconKind::UpdateDevice));
+    QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_Update, Btn_Cancel}, QMargins(14, 8, 14, 12));
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    page->addWidget(title.panel);
+    QVBoxLayout* page = uikit::makeDialogPage(this, title);
     page->addWidget(P_IP_Address);
     page->addWidget(P_Options);
     page->addWidget(P_Button);

@@ -30,11 +30,9 @@ using namespace guitest;
 
 namespace {
 
+// Quendil.xml as the first start writes it.
 const QByteArray kDefaultSettings =
-    "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
-    "<lastlang><language>English</language></lastlang><lastinternet><enable_internet>0</enable_internet>"
-    "<enable_update>0</enable_update><enable_jump_field_tables>0</enable_jump_field_tables>"
-    "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+    testsupport::readBytes(testsupport::fixture(QStringLiteral("app/DefaultSettings.xml")));
 
 class AnsweringVersionCheck : public VersionCheck
 {
@@ -312,11 +310,7 @@ void TestMainWindow::languageChangeReappliesEveryText()
     QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
 
     // Every entry the main window and the two dialogs read, marked with its index.
-    QByteArray language;
-    for (int i : {0,  1,  2,  3,   4,   9,   10,  11,  12,  13,  14,  15,  16,  17,  19,  20,  21,  22,  23,
-                  24, 25, 26, 100, 101, 102, 103, 104, 108, 109, 110, 200, 201, 202, 203, 204, 205, 206, 207})
-        language += "STR" + QByteArray::number(i) + " = T" + QByteArray::number(i) + "\n";
-    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), language);
+    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), markedLanguage({{0, 26}, {100, 110}, {200, 207}}));
     QString current = QStringLiteral("Test");
     Select_Lang(program.state.Text_Table, program.state.Language_Folder, current);
     program.window->Change_Language();

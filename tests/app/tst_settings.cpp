@@ -11,11 +11,9 @@ using namespace testsupport;
 
 namespace {
 
+// Quendil.xml as the first start writes it.
 const QByteArray kDefaultSettings =
-    "<Conf_Settings><lastproj><projectname/></lastproj><lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd>"
-    "<lastlang><language>English</language></lastlang><lastinternet><enable_internet>0</enable_internet>"
-    "<enable_update>0</enable_update><enable_jump_field_tables>0</enable_jump_field_tables>"
-    "<Double_Click_Auto_Size>0</Double_Click_Auto_Size></lastinternet></Conf_Settings>";
+    testsupport::readBytes(testsupport::fixture(QStringLiteral("app/DefaultSettings.xml")));
 
 QByteArray wrap(const QByteArray& groups)
 {

@@ -9,6 +9,7 @@
 #include "options/VersionCheck.h"
 
 #include "FakeMessageService.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -28,21 +29,13 @@
 #include <memory>
 
 using namespace testsupport;
+using guitest::child;
+using guitest::labelText;
+using guitest::whenModalOpens;
 
 namespace {
 
 const QString kProgramLanguages = QStringLiteral(GC_PROGRAM_LANGUAGE_DIR);
-
-template <typename T> T* child(const QWidget& parent, const char* name)
-{
-    return parent.findChild<T*>(QString::fromLatin1(name));
-}
-
-QString labelText(const QWidget& window, const char* name)
-{
-    const auto* label = child<QLabel>(window, name);
-    return label ? label->text() : QStringLiteral("<no label %1>").arg(QString::fromLatin1(name));
-}
 
 QPushButton* button(const QWidget& window, const char* name)
 {
@@ -58,26 +51,6 @@ QCheckBox* checkBox(const QWidget& window, const char* name)
 void clickBox(QCheckBox* box)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-}
-
-// Runs action on the next modal dialog as soon as it is open, and closes the
-// dialog with Cancel if the action left it open (a failed check included), so
-// a test never hangs in the dialog's loop.
-void whenModalOpens(std::function<void(QDialog*)> action)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!modal)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        action(modal);
-        if (modal->isVisible())
-            modal->reject();
-    });
-    poll->start();
 }
 
 // A version check that answers only when the test says so.
@@ -103,23 +76,16 @@ QColor shownColour(const QLabel* picture)
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
-// The program folder, the shared state and the windows, as the program builds
-// them at start.
-struct Program
+// The program as it starts, with a version check that answers on demand.
+struct Program : guitest::Program
 {
-    QTemporaryDir dir;
-    Shared_State state;
-    FakeMessageService messages;
     ScriptedVersionCheck versionCheck;
-    std::unique_ptr<TFQuendileFirmWare> window;
 
     void start()
     {
-        window = std::make_unique<TFQuendileFirmWare>(state, messages, dir.path());
-        window->setWindows(Create_Other_Windows(state, messages, window.get()));
+        guitest::Program::start();
         window->setVersionCheck(&versionCheck);
     }
-    QString path(const QString& relative) const { return dir.filePath(relative); }
     void writeLanguage(const QString& name, const QByteArray& lines = "STR0 = x\n")
     {
         writeBytes(path(QStringLiteral("LANGUAGE/") + name + QStringLiteral(".lng")), lines);
@@ -127,17 +93,6 @@ struct Program
     TFSoftOptions& options() const { return *window->windows().softOptions; }
     TFAbout& about() const { return *window->windows().about; }
 };
-
-// A language that marks each entry with its index: "T<index>".
-QByteArray markedLanguage(std::initializer_list<std::pair<int, int>> ranges)
-{
-    QByteArray lines;
-    for (const auto& [first, last] : ranges) {
-        for (int i = first; i <= last; ++i)
-            lines += "STR" + QByteArray::number(i) + " = T" + QByteArray::number(i) + "\n";
-    }
-    return lines;
-}
 
 QStringList visibleLanguageNames(const TFSoftOptions& options)
 {

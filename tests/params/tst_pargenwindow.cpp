@@ -7,6 +7,7 @@
 #include "params/TFParGen.h"
 
 #include "FakeMessageService.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <memory>
 
 using namespace testsupport;
+
+using guitest::whenModalOpens;
 
 namespace {
 
@@ -48,21 +51,6 @@ const QStringList kDhcpGreyed = {
     u"E_Ethernet_SM4"_qs,        u"CB_Ethernet_En_GAT"_qs, u"E_Ethernet_GAT1"_qs,    u"E_Ethernet_GAT2"_qs,
     u"E_Ethernet_GAT3"_qs,       u"E_Ethernet_GAT4"_qs,
 };
-
-// Runs action on the next modal dialog as soon as it is open.
-void whenModalOpens(std::function<void(QWidget*)> action)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-        }
-    });
-    poll->start();
-}
 
 // A configuration folder, the shared state pointing into it, and the window.
 struct Setup

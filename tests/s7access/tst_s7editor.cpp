@@ -7,6 +7,7 @@
 #include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include "FakeMessageService.h"
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemView>
@@ -27,6 +28,8 @@
 #include <memory>
 
 using namespace testsupport;
+
+using guitest::whenModalOpens;
 
 namespace {
 
@@ -95,21 +98,6 @@ QByteArray protocolFile(const QList<QByteArray>& readRows, const QList<QByteArra
 {
     return "<S7_Protocol><S7_Protocol_Read>" + readRows.join() + "</S7_Protocol_Read><S7_Protocol_Write>" +
            writeRows.join() + "</S7_Protocol_Write></S7_Protocol><!--SW_VERSION = 1.004-->";
-}
-
-// Runs action on the next modal dialog as soon as it is open.
-void whenModalOpens(std::function<void(QWidget*)> action)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            action(modal);
-        }
-    });
-    poll->start();
 }
 
 // The editor on a configuration folder of its own, with its messages faked.

@@ -272,10 +272,7 @@ void TestBootWindow::languageChange()
 {
     UpdateProgram program;
     program.startWithConfiguration();
-    QByteArray language;
-    for (int i : {1002, 1003, 1006, 1014, 1015, 1016, 1017, 1018, 1019, 1020, 1021, 1024, 1032, 1033, 1034, 1035})
-        language += "STR" + QByteArray::number(i) + " = T" + QByteArray::number(i) + "\n";
-    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), language);
+    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), markedLanguage({{1000, 1037}}));
     QString current = QStringLiteral("Test");
     Select_Lang(program.state.Text_Table, program.state.Language_Folder, current);
     program.window->Change_Language();
