@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "common/Paths.h"
+#include "common/SafeFile.h"
 #include "image/BankDecode.h"
 #include "image/Compile.h"
 #include "lang/TextTable.h"
@@ -35,12 +36,14 @@ bool isConfigurationFolder(const QString& folder, CliStreams io)
 
 bool readWhole(const QString& path, QByteArray& bytes, CliStreams io)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        io.err << "gc20417-cli: cannot read " << path << ": " << file.errorString() << '\n';
+    const ReadResult read = readWholeFile(path);
+    if (read.status != ReadResult::Status::Read) {
+        io.err << "gc20417-cli: "
+               << (read.status == ReadResult::Status::Missing ? QStringLiteral("no file at ") + path : read.error)
+               << '\n';
         return false;
     }
-    bytes = file.readAll();
+    bytes = read.bytes;
     return true;
 }
 

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace {
 
 WriteResult failed(const QString& path, const QString& reason)
@@ -12,45 +16,104 @@ WriteResult failed(const QString& path, const QString& reason)
     return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+// A system may take only part of a write (a full disk, a size limit); the
+// next call then fails and leaves the system's text in the error string.
+bool writeAll(QIODevice& device, const QByteArray& data)
+{
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 n = device.write(data.constData() + written, data.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+// Refuses a target that is a folder, or a file the user made read-only (the
+// rename would replace it as long as its folder is writable).
+std::optional<QString> refusesReplacement(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    QFile existing(path);
+    if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
+        return existing.errorString();
+    return std::nullopt;
+}
+
 } // namespace
 
 WriteResult writeFileSafely(const QString& path, const QByteArray& data)
 {
-    const QFileInfo info(path);
-    if (info.exists()) {
-        if (info.isDir())
-            return failed(path, QStringLiteral("it is a folder"));
-        // The rename would replace a read-only file as long as its folder is
-        // writable; asking for write access first keeps the user's protection
-        // and yields the system's own refusal text.
-        QFile existing(path);
-        if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
-            return failed(path, existing.errorString());
-        existing.close();
-    }
+    return writeFilesSafely({{path, data}});
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(path, file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(path, reason);
+WriteResult writeFilesSafely(const QList<FileContent>& files)
+{
+    for (const FileContent& file : files) {
+        if (const std::optional<QString> refusal = refusesReplacement(file.path))
+            return failed(file.path, *refusal);
     }
-    if (!file.commit())
-        return failed(path, file.errorString());
+    // Unbuffered, so a failing write is seen at once with its own text rather
+    // than at commit, where a failed flush could still rename a short file.
+    // Files not committed are discarded when their QSaveFile goes away.
+    std::vector<std::unique_ptr<QSaveFile>> pending;
+    for (const FileContent& file : files) {
+        auto save = std::make_unique<QSaveFile>(file.path);
+        if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return failed(file.path, save->errorString());
+        if (!writeAll(*save, file.data))
+            return failed(file.path, save->errorString());
+        pending.push_back(std::move(save));
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (!pending[i]->commit())
+            return failed(files.at(static_cast<qsizetype>(i)).path, pending[i]->errorString());
+    }
     return WriteResult::success();
 }
 
 WriteResult keepBackupCopy(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    const ReadResult original = readWholeFile(path, -1);
+    if (original.status == ReadResult::Status::Missing)
         return WriteResult::success();
-    QFile original(path);
-    const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
-    if (original.error() != QFileDevice::NoError) {
-        return WriteResult::failure(
-            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), original.errorString()));
+    if (original.status == ReadResult::Status::Failed)
+        return WriteResult::failure(original.error);
+    return writeFileSafely(path + QStringLiteral(".bak"), original.bytes);
+}
+
+ReadResult readWholeFile(const QString& path, qint64 maxBytes)
+{
+    ReadResult result;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return result;
+    result.status = ReadResult::Status::Failed;
+    const QString where = QDir::toNativeSeparators(path);
+    if (maxBytes >= 0 && info.size() > maxBytes) {
+        result.error = QStringLiteral("\"%1\" holds %2 bytes, more than any file of this program (at most %3)")
+                           .arg(where)
+                           .arg(info.size())
+                           .arg(maxBytes);
+        return result;
     }
-    return writeFileSafely(path + QStringLiteral(".bak"), bytes);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        // Read no more than the limit, even if the file grew meanwhile.
+        result.bytes = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
+        if (file.error() == QFileDevice::NoError && (maxBytes < 0 || result.bytes.size() <= maxBytes)) {
+            result.status = ReadResult::Status::Read;
+            return result;
+        }
+    }
+    result.bytes.clear();
+    result.error =
+        QStringLiteral("Cannot read \"%1\": %2")
+            .arg(where, file.error() == QFileDevice::NoError ? QStringLiteral("it is too large") : file.errorString());
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "common/XmlDom.h"
 
+#include "common/SafeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -228,23 +230,17 @@ std::optional<XmlDocument> parseXml(const QByteArray& data, QString* error)
 XmlFile loadXmlFile(const QString& path)
 {
     XmlFile result;
-    if (!QFileInfo(path).isFile()) {
+    const ReadResult read = readWholeFile(path);
+    if (read.status == ReadResult::Status::Missing) {
         result.status = XmlFile::Status::Missing;
         return result;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (read.status == ReadResult::Status::Failed) {
         result.status = XmlFile::Status::Failed;
-        result.error = file.errorString();
+        result.error = read.error;
         return result;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.status = XmlFile::Status::Failed;
-        result.error = file.errorString();
-        return result;
-    }
-    std::optional<XmlDocument> document = parseXml(data, &result.error);
+    std::optional<XmlDocument> document = parseXml(read.bytes, &result.error);
     if (!document) {
         result.status = XmlFile::Status::Failed;
         return result;

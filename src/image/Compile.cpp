@@ -63,15 +63,9 @@ QString bank2Path(const QString& confFolder)
 
 WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder)
 {
-    // The configuration folder must be there; its bin folder is made again
-    // when someone removed it.
-    if (!QFileInfo(confFolder).isDir()) {
-        return WriteResult::failure(QStringLiteral("Cannot write the bank files: the folder \"%1\" does not exist")
-                                        .arg(QDir::toNativeSeparators(confFolder)));
-    }
-    QDir().mkpath(joinPath(confFolder, QStringLiteral("bin")));
-    const WriteResult first = writeFileSafely(bank1Path(confFolder), images.bank1);
-    if (!first)
-        return first;
-    return writeFileSafely(bank2Path(confFolder), images.bank2);
+    // The bin folder is made again when someone removed it (one level: a
+    // configuration folder that is gone stays gone, and the write says so).
+    QDir(confFolder).mkdir(QStringLiteral("bin"));
+    // Both or neither: a new block with old rules would not fit together.
+    return writeFilesSafely({{bank1Path(confFolder), images.bank1}, {bank2Path(confFolder), images.bank2}});
 }

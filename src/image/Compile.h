@@ -30,7 +30,7 @@ CompileResult Compile_Images(const QString& File_ParGen, const QString& File_S7_
 QString bank1Path(const QString& confFolder);
 QString bank2Path(const QString& confFolder);
 
-// Writes both images into the configuration's bin folder (made when missing),
-// each file written whole or not at all. A failure is returned with the
+// Writes both images into the configuration's bin folder (made when missing):
+// both files are replaced, or neither is. A failure is returned with the
 // system's text; the update must not go on then.
 WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder);

@@ -2,6 +2,7 @@
 
 #include "common/Conversion.h"
 #include "common/Paths.h"
+#include "common/SafeFile.h"
 #include "lang/EnglishTexts.h"
 
 #include <QFile>
@@ -85,13 +86,12 @@ void TextTable::Fill_Default_Texts()
 
 bool TextTable::Load_Lang_File(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    // A language file of every entry is some hundred kilobytes; a larger file
+    // up to the limit still loads, anything beyond is no language file.
+    const ReadResult read = readWholeFile(path);
+    if (read.status != ReadResult::Status::Read)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    applyLanguageText(decodeLanguageFile(bytes));
+    applyLanguageText(decodeLanguageFile(read.bytes));
     return true;
 }
 

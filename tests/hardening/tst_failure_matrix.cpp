@@ -1,0 +1,240 @@
+#include "app/Settings.h"
+#include "app/SharedState.h"
+#include "common/Paths.h"
+#include "image/Compile.h"
+#include "params/ParGenModel.h"
+#include "s7access/S7ProtocolModel.h"
+#include "update/JobFile.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+// Every file the program writes, under every way a write can fail: the
+// failure is reported with the system's own text, and the old file (both bank
+// files for the pair) is left byte for byte as it was, with no temporary file
+// left behind.
+
+namespace {
+
+enum class Failure
+{
+    ReadOnlyFile,
+    ReadOnlyFolder,
+    MissingFolder,
+    PartWay, // the file size limit stops the write after a few bytes
+};
+
+// One file the program writes: where it lies below a configuration-like
+// folder tree, and the program's own call that writes it.
+struct Writer
+{
+    QString folder;    // relative to the temporary root
+    QStringList files; // the files the call replaces, in that folder
+    std::function<WriteResult(const QString& root)> write;
+};
+
+Writer writerFor(const QString& name)
+{
+    if (name == QStringLiteral("ParGen.xml")) {
+        return {QStringLiteral("conf"), {name}, [](const QString& root) {
+                    ParGenModel model;
+                    model.Eth_Conn_Device_Name = QStringLiteral("new name");
+                    return SaveParGen(model, root + QStringLiteral("/conf/ParGen.xml"));
+                }};
+    }
+    if (name == QStringLiteral("S7_Protocol.xml")) {
+        return {QStringLiteral("conf"), {name}, [](const QString& root) {
+                    auto model = std::make_unique<S7ProtocolModel>();
+                    model->readList().setField(1, S7Field::PLC_Address, QStringLiteral("10.0.0.1"));
+                    return model->Save(root + QStringLiteral("/conf/S7_Protocol.xml"));
+                }};
+    }
+    if (name == QStringLiteral("Quendil.xml")) {
+        return {QStringLiteral("prog"), {name}, [](const QString& root) {
+                    Shared_State state;
+                    state.setProgramFolder(root + QStringLiteral("/prog"));
+                    state.Conf_Name = QStringLiteral("Line 3");
+                    return Save_Setting(state);
+                }};
+    }
+    if (name == QStringLiteral("Ethernet_Update.xml")) {
+        return {QStringLiteral("prog"), {name}, [](const QString& root) {
+                    UpdateJob job;
+                    job.octets = {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7")};
+                    job.Prog_Folder = root + QStringLiteral("/prog");
+                    job.Master_Folder = job.Prog_Folder + QStringLiteral("/MASTER");
+                    job.Conf_Folder = root + QStringLiteral("/conf");
+                    return Compile_XML_Parameter_New_Boot(job);
+                }};
+    }
+    // The bank files are one pair, replaced together or not at all.
+    return {QStringLiteral("conf/bin"),
+            {QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin")},
+            [](const QString& root) {
+                const CompileResult compiled = Compile_Images(QString(), QString());
+                return Write_Bank_Files(compiled.images, root + QStringLiteral("/conf"));
+            }};
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void setMode(const QString& path, mode_t mode)
+{
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+// Lowers the file size limit for the lifetime of the object.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Failure)
+
+class TestFailureMatrix : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyWriteFailsCleanly_data();
+    void everyWriteFailsCleanly();
+    void writersSucceedWhereNothingStandsInTheWay_data();
+    void writersSucceedWhereNothingStandsInTheWay();
+};
+
+void TestFailureMatrix::initTestCase()
+{
+    // Past the file size limit the system sends SIGXFSZ, which would end the
+    // test; ignored, the write fails with EFBIG instead, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void TestFailureMatrix::everyWriteFailsCleanly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("error");
+
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml", "bank files"}) {
+        QTest::addRow("%s, read-only file", file) << QString::fromLatin1(file) << Failure::ReadOnlyFile << EACCES;
+        QTest::addRow("%s, read-only folder", file) << QString::fromLatin1(file) << Failure::ReadOnlyFolder << EACCES;
+        QTest::addRow("%s, missing folder", file) << QString::fromLatin1(file) << Failure::MissingFolder << ENOENT;
+        QTest::addRow("%s, fails part-way", file) << QString::fromLatin1(file) << Failure::PartWay << EFBIG;
+    }
+}
+
+void TestFailureMatrix::everyWriteFailsCleanly()
+{
+    QFETCH(QString, file);
+    QFETCH(Failure, failure);
+    QFETCH(int, error);
+
+    const bool permissions = failure == Failure::ReadOnlyFile || failure == Failure::ReadOnlyFolder;
+    if (permissions && runningAsRoot())
+        QSKIP("root writes through read-only files and folders, so this failure cannot be produced");
+
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    const QString folder = root.filePath(writer.folder);
+    QMap<QString, QByteArray> before;
+    // With a missing folder nothing exists below the root; for the bank files
+    // the configuration folder itself is gone, as a missing bin folder alone
+    // is made again on purpose.
+    if (failure != Failure::MissingFolder) {
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& name : writer.files) {
+            // Well-formed, so no backup copy joins the folder.
+            const QByteArray old = "<Old>old content of " + name.toUtf8() + "</Old>";
+            writeBytes(joinPath(folder, name), old);
+            before.insert(name, old);
+        }
+    }
+    const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    WriteResult result;
+    switch (failure) {
+    case Failure::ReadOnlyFile:
+        setMode(joinPath(folder, writer.files.first()), 0444);
+        result = writer.write(root.path());
+        setMode(joinPath(folder, writer.files.first()), 0644);
+        break;
+    case Failure::ReadOnlyFolder:
+        setMode(folder, 0555);
+        result = writer.write(root.path());
+        setMode(folder, 0755);
+        break;
+    case Failure::MissingFolder:
+        result = writer.write(root.path());
+        break;
+    case Failure::PartWay: {
+        const FileSizeLimit limit(40);
+        result = writer.write(root.path());
+        break;
+    }
+    }
+
+    QVERIFY2(!result, "a failed write was reported as success");
+    QVERIFY2(result.error.contains(systemText(error)), qPrintable(result.error));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(readBytes(joinPath(folder, it.key())), it.value());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+}
+
+void TestFailureMatrix::writersSucceedWhereNothingStandsInTheWay_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml", "bank files"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestFailureMatrix::writersSucceedWhereNothingStandsInTheWay()
+{
+    // The same calls, unhindered, replace the old files: the matrix above
+    // fails for the reasons it sets up, not for a fault of its own.
+    QFETCH(QString, file);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    const QString folder = root.filePath(writer.folder);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("prog"))));
+    for (const QString& name : writer.files)
+        writeBytes(joinPath(folder, name), "old");
+    const WriteResult result = writer.write(root.path());
+    QVERIFY2(result, qPrintable(result.error));
+    for (const QString& name : writer.files)
+        QVERIFY(readBytes(joinPath(folder, name)) != "old");
+}
+
+QTEST_GUILESS_MAIN(TestFailureMatrix)
+#include "tst_failure_matrix.moc"
