@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +49,22 @@ QString linkHtml(const QString& target, const QString& text, bool bold)
         .arg(uikit::Grey_Text.blue())
         .arg(bold ? QStringLiteral(" font-weight: bold;") : QString(), text.toHtmlEscaped());
 }
+
+// The thin silver frame on white around the two status lines.
+class StatusFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(QColor(192, 192, 192));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
 
 } // namespace
 
@@ -97,14 +114,16 @@ void TFQuendileFirmWare::buildControls()
     Btn_Opz = uikit::makePictureButton(this, QStringLiteral("Btn_Opz"), programIcon(IconKind::Options));
     Btn_Close = uikit::makePictureButton(this, QStringLiteral("Btn_Close"), programIcon(IconKind::Close));
 
-    Shape2 = new QFrame(this);
+    Shape2 = new StatusFrame(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
-    Shape2->setStyleSheet(QStringLiteral("QFrame#Shape2 { border: 1px solid silver; background: white; }"));
+
     L_Name_Conf = new QLabel(Shape2);
     L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
     L_Name_Conf_L2 = new QLabel(Shape2);
     L_Name_Conf_L2->setObjectName(QStringLiteral("L_Name_Conf_L2"));
-    L_Name_Conf_L2->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    QFont bold = L_Name_Conf_L2->font();
+    bold.setBold(true);
+    L_Name_Conf_L2->setFont(bold);
     L_Name_Conf_L2->setTextFormat(Qt::PlainText);
     auto* statusLines = new QVBoxLayout(Shape2);
     statusLines->setContentsMargins(10, 5, 10, 5);
@@ -182,9 +201,7 @@ void TFQuendileFirmWare::buildControls()
     addStep(3, {Btn_S7_Protocol_Access});
     addStep(4, {Btn_CreateBin}, L_Brelvo);
 
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: rgb(200, 197, 182);"));
+    QFrame* rule = uikit::makeRule(this, QColor(200, 197, 182));
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(18, 10, 18, 14);
@@ -212,9 +229,34 @@ void TFQuendileFirmWare::setWindows(const AppWindows& windows)
     }
 }
 
+void TFQuendileFirmWare::createWindowsAfterFirstPaint(std::function<AppWindows()> factory)
+{
+    m_windowFactory = std::move(factory);
+}
+
+const AppWindows& TFQuendileFirmWare::windows()
+{
+    if (m_windowFactory) {
+        const std::function<AppWindows()> factory = std::move(m_windowFactory);
+        m_windowFactory = nullptr;
+        setWindows(factory());
+    }
+    return m_windows;
+}
+
+void TFQuendileFirmWare::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_windowFactory && !m_creationPosted) {
+        m_creationPosted = true;
+        QTimer::singleShot(0, this, [this] { windows(); });
+    }
+}
+
 void TFQuendileFirmWare::setVersionCheck(VersionCheck* check)
 {
     m_versionCheck = check;
+    // Windows made later get it in setWindows.
     if (m_windows.softOptions)
         m_windows.softOptions->setVersionCheck(check);
 }
@@ -226,6 +268,8 @@ void TFQuendileFirmWare::setProgramLauncher(std::unique_ptr<ProgramLauncher> lau
 
 void TFQuendileFirmWare::Btn_Click(QObject* Sender)
 {
+    const AppWindows& w = windows();
+
     if (Sender == Btn_New) {
         Create_New_Project();
     } else if (Sender == Btn_Open) {
@@ -233,21 +277,21 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
     } else if (Sender == Btn_Close) {
         close();
     } else if (Sender == Btn_Info) {
-        if (m_windows.about)
-            m_windows.about->exec();
+        if (w.about)
+            w.about->exec();
     } else if (Sender == Btn_Opz) {
-        if (m_windows.softOptions && m_windows.softOptions->exec() == QDialog::Accepted) {
+        if (w.softOptions && w.softOptions->exec() == QDialog::Accepted) {
             saveSettingsReporting();
             applyUpdateTimerSetting();
         }
     } else if (!m_state.configurationActive()) {
         m_messages.showError(this, m_state.Text_Table.text(18));
     } else if (Sender == Btn_Prm_Gen) {
-        if (m_windows.parGen)
-            m_windows.parGen->exec();
+        if (w.parGen)
+            w.parGen->exec();
     } else if (Sender == Btn_S7_Protocol_Access) {
-        if (m_windows.s7Access)
-            m_windows.s7Access->exec();
+        if (w.s7Access)
+            w.s7Access->exec();
     } else if (Sender == Btn_CreateBin) {
         Update_Device();
     }
@@ -255,19 +299,23 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
 
 void TFQuendileFirmWare::Create_New_Project()
 {
-    if (!m_windows.newProject)
+    const AppWindows& w = windows();
+
+    if (!w.newProject)
         return;
-    if (m_windows.newProject->exec() == QDialog::Accepted)
+    if (w.newProject->exec() == QDialog::Accepted)
         showStatusLines();
 }
 
 void TFQuendileFirmWare::Open_Project()
 {
-    if (!m_windows.openConf)
+    const AppWindows& w = windows();
+
+    if (!w.openConf)
         return;
-    if (m_windows.openConf->exec() != QDialog::Accepted)
+    if (w.openConf->exec() != QDialog::Accepted)
         return;
-    Set_Active_Configuration(m_state, m_windows.openConf->Name_Conf);
+    Set_Active_Configuration(m_state, w.openConf->Name_Conf);
     showStatusLines();
 }
 
@@ -285,9 +333,9 @@ void TFQuendileFirmWare::Update_Device()
         m_messages.showError(this, written.error);
         return;
     }
-    if (m_windows.boot) {
-        m_windows.boot->Form_Type = 1;
-        m_windows.boot->exec();
+    if (TFBoot* boot = windows().boot) {
+        boot->Form_Type = 1;
+        boot->exec();
     }
 }
 
@@ -316,19 +364,21 @@ void TFQuendileFirmWare::Set_Lang()
 
 void TFQuendileFirmWare::Change_Language()
 {
+    const AppWindows& w = windows();
+
     Set_Lang();
-    if (m_windows.newProject)
-        m_windows.newProject->Set_Lang();
-    if (m_windows.openConf)
-        m_windows.openConf->Set_Lang();
-    if (m_windows.softOptions)
-        m_windows.softOptions->Set_Lang();
-    if (m_windows.boot)
-        m_windows.boot->Set_Lang();
-    if (m_windows.parGen)
-        m_windows.parGen->Set_Lang();
-    if (m_windows.s7Access)
-        m_windows.s7Access->Set_Lang();
+    if (w.newProject)
+        w.newProject->Set_Lang();
+    if (w.openConf)
+        w.openConf->Set_Lang();
+    if (w.softOptions)
+        w.softOptions->Set_Lang();
+    if (w.boot)
+        w.boot->Set_Lang();
+    if (w.parGen)
+        w.parGen->Set_Lang();
+    if (w.s7Access)
+        w.s7Access->Set_Lang();
 }
 
 void TFQuendileFirmWare::showStatusLines()

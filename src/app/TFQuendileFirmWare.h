@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -31,7 +32,11 @@ public:
     // The options window is given this window's Change_Language and version
     // check here.
     void setWindows(const AppWindows& windows);
-    const AppWindows& windows() const { return m_windows; }
+    // Has the other windows made by factory just after this window is first
+    // painted, so the program is on screen without waiting for them; anything
+    // that needs them earlier makes them at once.
+    void createWindowsAfterFirstPaint(std::function<AppWindows()> factory);
+    const AppWindows& windows();
     // Where the update timer and the options window ask for a newer version;
     // none: never newer.
     void setVersionCheck(VersionCheck* check);
@@ -61,6 +66,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -72,6 +78,8 @@ private:
     Shared_State& m_state;
     MessageService& m_messages;
     AppWindows m_windows;
+    std::function<AppWindows()> m_windowFactory;
+    bool m_creationPosted = false;
     VersionCheck* m_versionCheck = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
     bool m_centred = false;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -12,22 +13,70 @@ namespace uikit {
 
 namespace {
 
-QString rgb(const QColor& colour)
-{
-    return QStringLiteral("rgb(%1, %2, %3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
-}
+const QColor kFrame(196, 193, 178);
+const QColor kFocusFrame(70, 110, 190);
+const QColor kText(40, 40, 40);
+const QColor kDisabledText(150, 150, 150);
 
-QString buttonStyle(bool withFrame)
+// The program's button: its own colours (yellow under the pointer, orange
+// while pressed), a picture and left-aligned text. It paints itself rather
+// than through a style sheet, which would be parsed once per button and
+// slows the start of every window.
+class ProgramButton : public QPushButton
 {
-    return QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 3px;"
-                          " padding: 4px 10px; text-align: left; color: rgb(40, 40, 40); }"
-                          "QPushButton:hover { background: %3; }"
-                          "QPushButton:pressed { background: %4; }"
-                          "QPushButton:focus { border: 1px solid rgb(70, 110, 190); }"
-                          "QPushButton:disabled { color: rgb(150, 150, 150); }")
-        .arg(rgb(Window_Colour), withFrame ? QStringLiteral("rgb(196, 193, 178)") : rgb(Window_Colour),
-             rgb(Hover_Colour), rgb(Pressed_Colour));
-}
+public:
+    ProgramButton(QWidget* parent, bool framed) : QPushButton(parent), m_framed(framed)
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setAutoDefault(false);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int iconWidth = icon().isNull() ? 0 : iconSize().width();
+        const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+        const int gap = iconWidth > 0 && textWidth > 0 ? kGap : 0;
+        const int height = std::max(iconSize().height(), metrics.height()) + 2 * kPadding;
+        return {iconWidth + gap + textWidth + 2 * kSidePadding, height};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor fill = isDown() || isChecked()       ? Pressed_Colour
+                            : underMouse() && isEnabled() ? Hover_Colour
+                                                          : Window_Colour;
+        const QColor border = hasFocus() ? kFocusFrame : m_framed ? kFrame : fill;
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+
+        const bool onlyIcon = text().isEmpty();
+        QRect area = rect().adjusted(onlyIcon ? 0 : kSidePadding, 0, onlyIcon ? 0 : -kSidePadding, 0);
+        if (!icon().isNull()) {
+            const QSize size = iconSize();
+            const QRect iconRect(onlyIcon ? area.center().x() - size.width() / 2 + 1 : area.left(),
+                                 area.center().y() - size.height() / 2 + 1, size.width(), size.height());
+            icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+            area.setLeft(iconRect.right() + 1 + kGap);
+        }
+        if (!onlyIcon) {
+            painter.setPen(isEnabled() ? kText : kDisabledText);
+            painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
+        }
+    }
+
+private:
+    static constexpr int kPadding = 4;
+    static constexpr int kSidePadding = 10;
+    static constexpr int kGap = 6;
+    bool m_framed;
+};
 
 } // namespace
 
@@ -42,26 +91,20 @@ void applyWindowColours(QWidget* window)
 
 QPushButton* makeButton(QWidget* parent, const QString& objectName, const QIcon& icon)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new ProgramButton(parent, true);
     button->setObjectName(objectName);
     button->setIcon(icon);
     button->setIconSize(QSize(24, 24));
-    button->setStyleSheet(buttonStyle(true));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
     return button;
 }
 
 QPushButton* makePictureButton(QWidget* parent, const QString& objectName, const QIcon& icon, int size)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new ProgramButton(parent, false);
     button->setObjectName(objectName);
     button->setIcon(icon);
     button->setIconSize(QSize(size - 10, size - 10));
     button->setFixedSize(size, size);
-    button->setStyleSheet(buttonStyle(false) + QStringLiteral("QPushButton { padding: 0; }"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -69,13 +112,26 @@ QLabel* makeGreyLabel(QWidget* parent, const QString& objectName, bool bold, int
 {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
-    QString style = QStringLiteral("color: %1;").arg(rgb(Grey_Text));
-    if (bold)
-        style += QStringLiteral(" font-weight: bold;");
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, Grey_Text);
+    label->setPalette(colours);
+    QFont font = label->font();
+    font.setBold(bold);
     if (pointSize > 0)
-        style += QStringLiteral(" font-size: %1pt;").arg(pointSize);
-    label->setStyleSheet(style);
+        font.setPointSize(pointSize);
+    label->setFont(font);
     return label;
+}
+
+QFrame* makeRule(QWidget* parent, const QColor& colour)
+{
+    auto* rule = new QFrame(parent);
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette colours = rule->palette();
+    colours.setColor(QPalette::Window, colour);
+    rule->setPalette(colours);
+    return rule;
 }
 
 TitleArea makeTitleArea(QWidget* parent)
@@ -95,10 +151,7 @@ TitleArea makeTitleArea(QWidget* parent)
     layout->addWidget(area.desc);
 
     // A thin rule under the title, part of the panel so it moves with it.
-    auto* rule = new QFrame(area.panel);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: rgb(210, 207, 190); border: none;"));
+    QFrame* rule = makeRule(area.panel, QColor(210, 207, 190));
     layout->addSpacing(6);
     layout->addWidget(rule);
     layout->setContentsMargins(14, 8, 14, 0);

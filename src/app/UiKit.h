@@ -7,6 +7,7 @@
 #include <QMargins>
 
 class QDialog;
+class QFrame;
 class QIcon;
 class QLabel;
 class QPushButton;
@@ -34,6 +35,9 @@ QPushButton* makePictureButton(QWidget* parent, const QString& objectName, const
 
 // A label in the program's grey, optionally bold and at a point size.
 QLabel* makeGreyLabel(QWidget* parent, const QString& objectName, bool bold, int pointSize = 0);
+
+// A thin horizontal line in the given colour.
+QFrame* makeRule(QWidget* parent, const QColor& colour);
 
 // The title area P_Title: the code label L_SW_Code over the description
 // label L_SW_Desc, on white, with a line below.

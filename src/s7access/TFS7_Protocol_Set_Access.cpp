@@ -98,8 +98,6 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
 
     L_SW_Code->setText(Shared_State::SW_Code);
     Set_Lang();
-    fitColumnWidths(S7ListKind::Read, false);
-    fitColumnWidths(S7ListKind::Write, false);
 }
 
 TFS7_Protocol_Set_Access::~TFS7_Protocol_Set_Access()
@@ -201,8 +199,10 @@ void TFS7_Protocol_Set_Access::Set_Lang()
             hints.append(texts.text(s7HintTextIndex(kind, field)));
         }
         gridModel(kind)->headerTextsChanged();
-        // Longer captions in another language must not be cut off.
-        fitColumnWidths(kind, true);
+        // Longer captions in another language must not be cut off. Before the
+        // first opening the widths are not set yet: that opening fits them.
+        if (m_columnsFitted)
+            fitColumnWidths(kind, true);
     }
 }
 
@@ -253,6 +253,13 @@ void TFS7_Protocol_Set_Access::showEvent(QShowEvent* event)
 
 void TFS7_Protocol_Set_Access::FormShow()
 {
+    // Measuring every entry a column offers takes a while; the program's
+    // start does not wait for it, the first opening does it once.
+    if (!m_columnsFitted) {
+        m_columnsFitted = true;
+        fitColumnWidths(S7ListKind::Read, false);
+        fitColumnWidths(S7ListKind::Write, false);
+    }
     // An editor left open at the last closing belongs to discarded edits.
     ACG_S7_Read->finishEditing(false);
     ACG_S7_Write->finishEditing(false);

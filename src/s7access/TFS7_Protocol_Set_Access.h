@@ -79,6 +79,7 @@ private:
     Shared_State& m_state;
     MessageService& m_messages;
     S7ProtocolModel m_rules;
+    bool m_columnsFitted = false; // at the first opening
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "app/Configurator.h"
 #include "app/Projects.h"
 #include "app/SharedState.h"
 #include "app/StartProgram.h"
@@ -6,6 +7,7 @@
 #include "app/TFOpenConf.h"
 #include "app/TFQuendileFirmWare.h"
 #include "options/VersionCheck.h"
+#include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include "FakeMessageService.h"
 #include "GuiTestSupport.h"
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void makerLinks();
     void startProgramBlocksInputButKeepsPainting();
     void updateDeviceCompilesOrStops();
+    void otherWindowsComeRightAfterTheFirstPaint();
 };
 
 void TestMainWindow::firstStartInAnEmptyFolder()
@@ -480,6 +483,37 @@ void TestMainWindow::updateDeviceCompilesOrStops()
     QVERIFY(program.messages.messages.isEmpty());
     QCOMPARE(QFileInfo(bank1).size(), 2048);
     QCOMPARE(QFileInfo(bank2).size(), 28672);
+}
+
+void TestMainWindow::otherWindowsComeRightAfterTheFirstPaint()
+{
+    {
+        QTemporaryDir dir;
+        Configurator configurator(dir.path());
+        TFQuendileFirmWare& window = configurator.mainWindow();
+        QVERIFY(!window.findChild<TFNew_Project*>());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<TFS7_Protocol_Set_Access*>());
+        // All of them, in their start-up order.
+        const AppWindows& windows = window.windows();
+        QVERIFY(windows.about && windows.newProject && windows.openConf && windows.softOptions && windows.parGen &&
+                windows.boot);
+        QVERIFY(window.close());
+    }
+    {
+        // A click before they came makes them at once.
+        QTemporaryDir dir;
+        Configurator configurator(dir.path());
+        TFQuendileFirmWare& window = configurator.mainWindow();
+        bool opened = false;
+        whenModalOpens([&](QDialog* dialog) {
+            opened = qobject_cast<TFNew_Project*>(dialog) != nullptr;
+            dialog->reject();
+        });
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_New")), Qt::LeftButton);
+        QVERIFY(opened);
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/MessageService.h"
+#include "app/SharedState.h"
+#include "options/HttpVersionCheck.h"
+
+#include <memory>
+
+class TFQuendileFirmWare;
+
+// The whole configurator, built in start-up order: the shared state, the main
+// window (whose creation fills the state and the text table), then the other
+// windows, each once and hidden. The program entry shows the main window and
+// runs the event loop; the start-up benchmark builds the very same thing.
+class Configurator
+{
+public:
+    explicit Configurator(const QString& progFolder);
+    ~Configurator();
+    Configurator(const Configurator&) = delete;
+    Configurator& operator=(const Configurator&) = delete;
+
+    TFQuendileFirmWare& mainWindow() { return *m_mainWindow; }
+
+private:
+    Shared_State m_state;
+    DialogMessageService m_messages;
+    // Asks the maker's site; it outlives the windows that use it.
+    HttpVersionCheck m_versionCheck;
+    std::unique_ptr<TFQuendileFirmWare> m_mainWindow;
+};
