@@ -68,6 +68,19 @@ void removeScratchFile(const QString& name)
     QFile::remove(scratchPath(name));
 }
 
+std::optional<QByteArray> readScratchFile(const QString& name)
+{
+    QFile file(scratchPath(name));
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "gc20417 fuzz: cannot read %s: %s\n", qPrintable(file.fileName()),
+                     qPrintable(file.errorString()));
+        std::abort();
+    }
+    return file.readAll();
+}
+
 QByteArray inputBytes(const std::uint8_t* data, std::size_t size)
 {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

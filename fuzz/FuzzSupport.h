@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // What every loader target shares: a scratch folder of this process's own for
 // the files the loaders read, and a check that stops the run so libFuzzer
@@ -25,6 +26,10 @@ QString writeScratchFile(const QString& name, const QByteArray& bytes);
 
 // Removes the file name from the scratch folder, if it is there.
 void removeScratchFile(const QString& name);
+
+// The bytes of the file name in the scratch folder, or nothing when there is
+// no such file.
+std::optional<QByteArray> readScratchFile(const QString& name);
 
 // The fuzzer's input as bytes, without a copy.
 QByteArray inputBytes(const std::uint8_t* data, std::size_t size);

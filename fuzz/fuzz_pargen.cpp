@@ -2,11 +2,12 @@
 // text, and what it loads must survive a save and a second load unchanged.
 // The image compiler reads the same file with its own reader; where the
 // record's defaults and the compiler's fallbacks agree, both must read the
-// same numbers.
+// same numbers. Saving over a file whose values were never shown keeps a copy.
 
 #include "FuzzSupport.h"
 
 #include "common/Conversion.h"
+#include "common/XmlDom.h"
 #include "image/ParBlock.h"
 #include "image/ParBlockLayout.h"
 #include "params/ParGenModel.h"
@@ -123,11 +124,34 @@ void checkBlockAgrees(const ParGenModel& m, const Par_Block& block)
         FUZZ_CHECK(bytes[static_cast<std::size_t>(L::Device_Name.offset)] == 0);
 }
 
+// Saving over the file keeps it as <file>.bak first when the window never
+// showed its values (it was no well-formed XML, or its values sat behind a
+// first node that is no element), and never otherwise.
+void checkSaveKeepsUnseenFile(const QByteArray& input, const ParGenLoad& load, const QString& path)
+{
+    const QString backupName = kFileName + QStringLiteral(".bak");
+    fuzzsupport::removeScratchFile(backupName);
+    const std::optional<XmlDocument> parsed = parseXml(input, nullptr);
+    const bool unseen = !parsed || !(parsed->firstNode() && parsed->firstNode()->isElement());
+    FUZZ_CHECK(unseen || load.ok());
+
+    const ParGenModel record = load.ok() ? load.model : ParGenModel{};
+    const WriteResult saved = SaveParGen(record, path);
+    FUZZ_CHECK_MSG(saved.ok, saved.error);
+    FUZZ_CHECK(fuzzsupport::readScratchFile(kFileName) == parGenDocument(record, nullptr));
+    const std::optional<QByteArray> backup = fuzzsupport::readScratchFile(backupName);
+    if (unseen)
+        FUZZ_CHECK_MSG(backup == input, QStringLiteral("the unread file was not kept before the save"));
+    else
+        FUZZ_CHECK_MSG(!backup.has_value(), QStringLiteral("a backup of a file that was read whole"));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString path = fuzzsupport::writeScratchFile(kFileName, fuzzsupport::inputBytes(data, size));
+    const QByteArray input = fuzzsupport::inputBytes(data, size);
+    const QString path = fuzzsupport::writeScratchFile(kFileName, input);
 
     const ParGenLoad load = LoadParGen(path);
     FUZZ_CHECK(load.status != ParGenLoad::Status::Missing);
@@ -136,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The compiler's reader must refuse the same file.
         Par_Block block;
         FUZZ_CHECK(block.Read_ParGen_Block(path).status == ParGenBlockRead::Status::Failed);
+        checkSaveKeepsUnseenFile(input, load, path);
         return 0;
     }
     FUZZ_CHECK(!load.model.Eth_Conn_DHCP_WiFi);
@@ -157,5 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK_MSG(again.status == ParGenLoad::Status::Loaded, again.error);
     FUZZ_CHECK_MSG(again.model == load.model,
                    QStringLiteral("first load: %1\nafter save: %2").arg(describe(load.model), describe(again.model)));
+
+    checkSaveKeepsUnseenFile(input, load, path);
     return 0;
 }

@@ -2,7 +2,7 @@
 // stopped when it fails, and whatever it loaded must be saved and loaded back
 // unchanged. When the loaded rules pass the editor's checks, the image
 // compiler must turn the saved file into records holding exactly the numbers
-// that were checked.
+// that were checked. Saving over a file that was not read whole keeps a copy.
 
 #include "FuzzSupport.h"
 
@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static S7ProtocolModel& reloaded = *new S7ProtocolModel;
     static Rule_Table& table = *new Rule_Table;
 
-    const QString path = fuzzsupport::writeScratchFile(kFileName, fuzzsupport::inputBytes(data, size));
+    const QByteArray input = fuzzsupport::inputBytes(data, size);
+    const QString path = fuzzsupport::writeScratchFile(kFileName, input);
     const S7LoadResult load = model.Load(path);
     FUZZ_CHECK(load.status != S7LoadResult::Status::Missing);
     if (load.status == S7LoadResult::Status::Failed) {
@@ -139,5 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK_MSG(read.status == RuleRead::Status::Loaded, read.error);
         checkCompiledRules(model, table, read.count);
     }
+
+    // Saving over the file keeps it as <file>.bak first when the load did not
+    // take it in whole, and never otherwise.
+    const QString backupName = kFileName + QStringLiteral(".bak");
+    fuzzsupport::removeScratchFile(backupName);
+    const bool incomplete = !model.incompletelyLoadedFile().isEmpty();
+    const WriteResult saved = model.Save(path);
+    FUZZ_CHECK_MSG(saved.ok, saved.error);
+    FUZZ_CHECK(fuzzsupport::readScratchFile(kFileName) == document);
+    const std::optional<QByteArray> backup = fuzzsupport::readScratchFile(backupName);
+    if (incomplete)
+        FUZZ_CHECK_MSG(backup == input, QStringLiteral("the file not read whole was not kept before the save"));
+    else
+        FUZZ_CHECK_MSG(!backup.has_value(), QStringLiteral("a backup of a file that was read whole"));
+    FUZZ_CHECK(model.incompletelyLoadedFile().isEmpty());
     return 0;
 }
