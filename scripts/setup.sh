@@ -8,10 +8,18 @@ GC_PACKAGES=(
     fonts-dejavu-core xvfb xauth
 )
 
+# What the fuzz build adds (fuzz/run.sh): clang with its sanitizer and
+# libFuzzer runtimes.
+GC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# gc_install_packages [PACKAGE...]: installs those of the packages (by
+# default GC_PACKAGES) that are missing.
 gc_install_packages() {
+    local wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${GC_PACKAGES[@]}")
     local missing=()
     local p
-    for p in "${GC_PACKAGES[@]}"; do
+    for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

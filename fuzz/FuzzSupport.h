@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+// What every loader target shares: a scratch folder of this process's own for
+// the files the loaders read, and a check that stops the run so libFuzzer
+// keeps the input that broke an invariant.
+namespace fuzzsupport {
+
+// A folder made once per process (under /dev/shm when it can be used, so the
+// many small writes stay in memory) and removed when the process ends.
+const QString& scratchFolder();
+
+// The path of name inside the scratch folder.
+QString scratchPath(const QString& name);
+
+// Replaces the file name in the scratch folder with bytes and gives its path.
+// Stops the run when the file cannot be written: a harness that silently
+// tests nothing is worse than one that stops.
+QString writeScratchFile(const QString& name, const QByteArray& bytes);
+
+// Removes the file name from the scratch folder, if it is there.
+void removeScratchFile(const QString& name);
+
+// The bytes of the file name in the scratch folder, or nothing when there is
+// no such file.
+std::optional<QByteArray> readScratchFile(const QString& name);
+
+// The fuzzer's input as bytes, without a copy.
+QByteArray inputBytes(const std::uint8_t* data, std::size_t size);
+
+// Reports the broken invariant with the place in the harness and aborts, so
+// libFuzzer reports a crash and keeps the input.
+[[noreturn]] void invariantFailed(const char* condition, const char* file, int line, const QString& detail = {});
+
+} // namespace fuzzsupport
+
+// Checks an invariant that must hold whatever the input.
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::fuzzsupport::invariantFailed(#condition, __FILE__, __LINE__);                                            \
+    } while (false)
+
+// The same, with a text that says what was found.
+#define FUZZ_CHECK_MSG(condition, detail)                                                                              \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::fuzzsupport::invariantFailed(#condition, __FILE__, __LINE__, (detail));                                  \
+    } while (false)
