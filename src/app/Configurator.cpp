@@ -3,7 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/TFQuendileFirmWare.h"
 
-Configurator::Configurator(const QString& progFolder)
+Configurator::Configurator(const QString& progFolder) : m_versionCheck(progFolder)
 {
     // The main window comes first: its creation builds the shared state and
     // fills the text table that every other window reads at its creation.

@@ -2,7 +2,7 @@
 
 #include "app/MessageService.h"
 #include "app/SharedState.h"
-#include "options/HttpVersionCheck.h"
+#include "options/LoadedVersionCheck.h"
 
 #include <memory>
 
@@ -25,7 +25,8 @@ public:
 private:
     Shared_State m_state;
     DialogMessageService m_messages;
-    // Asks the maker's site; it outlives the windows that use it.
-    HttpVersionCheck m_versionCheck;
+    // Asks the maker's site through the module in the program folder; it
+    // outlives the windows that use it.
+    LoadedVersionCheck m_versionCheck;
     std::unique_ptr<TFQuendileFirmWare> m_mainWindow;
 };

@@ -358,8 +358,17 @@ void TFQuendileFirmWare::Set_Lang()
     uikit::setHintAsName(Btn_Info, texts.text(12));
     uikit::setHintAsName(Btn_Opz, texts.text(13));
     uikit::setHintAsName(Btn_Close, texts.text(14));
-    LL_Update->setText(linkHtml(makerDownloadPageUrl().toString(), texts.text(19), false));
+    showUpdateLink(!LL_Update->isHidden());
     showStatusLines();
+}
+
+// The link holds its text only while it is shown: a hidden label that wraps
+// rich text would still be laid out, in every language, at every start.
+void TFQuendileFirmWare::showUpdateLink(bool shown)
+{
+    LL_Update->setText(shown ? linkHtml(makerDownloadPageUrl().toString(), m_state.Text_Table.text(19), false)
+                             : QString());
+    LL_Update->setVisible(shown);
 }
 
 void TFQuendileFirmWare::Change_Language()
@@ -413,7 +422,7 @@ void TFQuendileFirmWare::Timer_UpdateTimer()
     auto answered = [window = QPointer<TFQuendileFirmWare>(this)](bool newer) {
         if (!window)
             return;
-        window->LL_Update->setVisible(newer);
+        window->showUpdateLink(newer);
         window->Timer_Update->setInterval(kLaterChecksMs);
         window->Timer_Update->start();
     };

@@ -72,6 +72,7 @@ protected:
 private:
     void buildControls();
     void showStatusLines();
+    void showUpdateLink(bool shown);
     void FormClose();
     void saveSettingsReporting();
 

@@ -104,9 +104,21 @@ ReadResult readWholeFile(const QString& path, qint64 maxBytes)
     }
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        // Read no more than the limit, even if the file grew meanwhile.
-        result.bytes = maxBytes >= 0 ? file.read(maxBytes + 1) : file.readAll();
-        if (file.error() == QFileDevice::NoError && (maxBytes < 0 || result.bytes.size() <= maxBytes)) {
+        // Read in chunks and stop past the limit, even if the file grew
+        // meanwhile. (QIODevice::read(limit) would reserve the whole limit
+        // for every small file.)
+        result.bytes.reserve(static_cast<qsizetype>(info.size()));
+        char chunk[64 * 1024];
+        bool tooLarge = false;
+        qint64 n = 0;
+        while ((n = file.read(chunk, sizeof chunk)) > 0) {
+            result.bytes.append(chunk, static_cast<qsizetype>(n));
+            if (maxBytes >= 0 && result.bytes.size() > maxBytes) {
+                tooLarge = true;
+                break;
+            }
+        }
+        if (n >= 0 && !tooLarge && file.error() == QFileDevice::NoError) {
             result.status = ReadResult::Status::Read;
             return result;
         }

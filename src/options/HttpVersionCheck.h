@@ -17,7 +17,6 @@ class HttpVersionCheck final : public QObject, public VersionCheck
     Q_OBJECT
 
 public:
-    static constexpr int Default_Time_Limit_Ms = 10000;
     // Replies are one short line; a longer body is not a version reply.
     static constexpr qint64 Max_Reply_Bytes = 64 * 1024;
 

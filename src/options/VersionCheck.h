@@ -8,6 +8,9 @@
 class VersionCheck
 {
 public:
+    // The longest a check may take, redirections included.
+    static constexpr int Default_Time_Limit_Ms = 10000;
+
     virtual ~VersionCheck() = default;
     virtual void checkForNewerVersion(std::function<void(bool newer)> done) = 0;
 };

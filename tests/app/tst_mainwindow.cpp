@@ -81,6 +81,7 @@ private Q_SLOTS:
     void startProgramBlocksInputButKeepsPainting();
     void updateDeviceCompilesOrStops();
     void otherWindowsComeRightAfterTheFirstPaint();
+    void startingLoadsNoNetworkLibrary();
 };
 
 void TestMainWindow::firstStartInAnEmptyFolder()
@@ -311,6 +312,10 @@ void TestMainWindow::languageChangeReappliesEveryText()
     Program program;
     program.start();
     QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+    AnsweringVersionCheck check;
+    check.newer = true;
+    program.window->setVersionCheck(&check);
+    program.window->Timer_UpdateTimer(); // shows the update link
 
     // Every entry the main window and the two dialogs read, marked with its index.
     writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), markedLanguage({{0, 26}, {100, 110}, {200, 207}}));
@@ -401,6 +406,12 @@ void TestMainWindow::makerLinks()
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     Program program;
     program.start();
+    AnsweringVersionCheck check;
+    program.window->setVersionCheck(&check);
+    program.window->Timer_UpdateTimer();
+    QVERIFY2(labelText(*program.window, "LL_Update").isEmpty(), "a hidden link is laid out for nothing");
+    check.newer = true;
+    program.window->Timer_UpdateTimer();
     program.window->L_BrelvoClick();
     program.window->LL_UpdateLinkClick(QStringLiteral("https://www.brelvo.com/Home/download/download.asp#GT20417"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -514,6 +525,29 @@ void TestMainWindow::otherWindowsComeRightAfterTheFirstPaint()
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Btn_New")), Qt::LeftButton);
         QVERIFY(opened);
     }
+}
+
+void TestMainWindow::startingLoadsNoNetworkLibrary()
+{
+    // The network library (and the dozen libraries it needs) is loaded by the
+    // version check module at the first check, never for a start.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        QSKIP("this system does not list the libraries a process has loaded");
+    maps.close();
+
+    QTemporaryDir dir;
+    Configurator configurator(dir.path());
+    TFQuendileFirmWare& window = configurator.mainWindow();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.findChild<TFS7_Protocol_Set_Access*>());
+
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray loaded = maps.readAll();
+    QVERIFY(loaded.contains("libQt6Widgets"));
+    QVERIFY2(!loaded.contains("libQt6Network"), "a start loaded the network library");
+    QVERIFY(window.close());
 }
 
 QTEST_MAIN(TestMainWindow)

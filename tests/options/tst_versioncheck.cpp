@@ -1,10 +1,12 @@
 #include "options/HttpVersionCheck.h"
+#include "options/LoadedVersionCheck.h"
 #include "options/MakerSite.h"
 #include "options/VersionReply.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -111,6 +113,10 @@ private Q_SLOTS:
     void aSiteThatNeverAnswersRunsIntoTheTimeLimit();
     void noServer();
     void aCheckDroppedWithItsObjectNeverAnswers();
+
+    void theModuleBesideTheProgramAsks();
+    void withoutAUsableModuleTheAnswerIsNoNewerVersion_data();
+    void withoutAUsableModuleTheAnswerIsNoNewerVersion();
 };
 
 void TestVersionCheck::convVersion_data()
@@ -263,6 +269,61 @@ void TestVersionCheck::aCheckDroppedWithItsObjectNeverAnswers()
     check.reset();
     QTest::qWait(400); // past the time limit the check would have had
     QVERIFY(!answer->arrived);
+}
+
+void TestVersionCheck::theModuleBesideTheProgramAsks()
+{
+    VersionServer server;
+    QVERIFY(server.start());
+    server.response = VersionServer::httpResponse("200 OK", "VER. 1.001");
+    LoadedVersionCheck check(QStringLiteral(GC_PROGRAM_DIR), server.site());
+
+    for (int i = 1; i <= 2; ++i) {
+        const auto answer = ask(check);
+        QVERIFY2(!answer->arrivedDuringCall, "the caller must not wait for the module or the network");
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
+        QVERIFY2(answer->newer, qPrintable(check.loadError()));
+        QCOMPARE(server.requests.size(), i);
+    }
+    QVERIFY(check.loadError().isEmpty());
+}
+
+void TestVersionCheck::withoutAUsableModuleTheAnswerIsNoNewerVersion_data()
+{
+    QTest::addColumn<QByteArray>("moduleBytes"); // empty: no module at all
+    QTest::newRow("no module in the program folder") << QByteArray();
+    QTest::newRow("a module that is no library") << QByteArray("not a library\n");
+}
+
+void TestVersionCheck::withoutAUsableModuleTheAnswerIsNoNewerVersion()
+{
+    QFETCH(QByteArray, moduleBytes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    if (!moduleBytes.isEmpty()) {
+        QFile module(folder.filePath(QStringLiteral("lib%1.so").arg(QLatin1String(LoadedVersionCheck::Module_Name))));
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        QVERIFY(module.write(moduleBytes) == moduleBytes.size());
+    }
+    VersionServer server;
+    QVERIFY(server.start());
+    server.response = VersionServer::httpResponse("200 OK", "VER. 9.999");
+
+    auto check = std::make_unique<LoadedVersionCheck>(folder.path(), server.site());
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = ask(*check);
+        QVERIFY(!answer->arrivedDuringCall);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
+        QVERIFY(!answer->newer);
+    }
+    QVERIFY(!check->loadError().isEmpty());
+    QVERIFY(server.requests.isEmpty());
+
+    // An answer not yet given is dropped with its check, as over the network.
+    const auto dropped = ask(*check);
+    check.reset();
+    QTest::qWait(50);
+    QVERIFY(!dropped->arrived);
 }
 
 QTEST_GUILESS_MAIN(TestVersionCheck)
