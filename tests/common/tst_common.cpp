@@ -35,6 +35,9 @@ private Q_SLOTS:
     void safeWriteRespectsPermissions_data();
     void safeWriteRespectsPermissions();
     void backupCopyKeepsTheBytes();
+    void wholeFileReadStopsAtTheLimit_data();
+    void wholeFileReadStopsAtTheLimit();
+    void wholeFileReadOfWhatIsNoFile();
 };
 
 void TestCommon::wholeNumber_data()
@@ -311,6 +314,64 @@ void TestCommon::backupCopyKeepsTheBytes()
     QVERIFY(keepBackupCopy(path));
     QCOMPARE(readBytes(path + QStringLiteral(".bak")), QByteArray("<Par_Gen><broken"));
     QCOMPARE(readBytes(path), QByteArray("<Par_Gen><broken"));
+}
+
+void TestCommon::wholeFileReadStopsAtTheLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("limit"); // -1: none
+    QTest::addColumn<bool>("read");
+    QTest::newRow("empty file") << qint64(0) << qint64(100) << true;
+    QTest::newRow("just under the limit") << qint64(99) << qint64(100) << true;
+    QTest::newRow("exactly the limit") << qint64(100) << qint64(100) << true;
+    QTest::newRow("one byte over") << qint64(101) << qint64(100) << false;
+    // Sizes that take several reads of the file.
+    QTest::newRow("exactly a larger limit") << qint64(200'000) << qint64(200'000) << true;
+    QTest::newRow("one byte over a larger limit") << qint64(200'001) << qint64(200'000) << false;
+    QTest::newRow("no limit") << qint64(1'000'001) << qint64(-1) << true;
+}
+
+void TestCommon::wholeFileReadStopsAtTheLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, limit);
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ParGen.xml"));
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 23); // a pattern that shows a misplaced chunk
+    writeBytes(path, bytes);
+
+    const ReadResult result = readWholeFile(path, limit);
+    if (read) {
+        QCOMPARE(result.status, ReadResult::Status::Read);
+        QVERIFY(result.bytes == bytes);
+        QVERIFY(result.error.isEmpty());
+    } else {
+        QCOMPARE(result.status, ReadResult::Status::Failed);
+        QVERIFY(result.bytes.isEmpty());
+        QVERIFY2(result.error.contains(QStringLiteral("ParGen.xml")) &&
+                     result.error.contains(QString::number(limit)),
+                 qPrintable(result.error));
+    }
+}
+
+void TestCommon::wholeFileReadOfWhatIsNoFile()
+{
+    QTemporaryDir dir;
+    QCOMPARE(readWholeFile(dir.filePath(QStringLiteral("missing.xml"))).status, ReadResult::Status::Missing);
+    QCOMPARE(readWholeFile(dir.path()).status, ReadResult::Status::Missing);
+
+    const QString path = dir.filePath(QStringLiteral("ParGen.xml"));
+    writeBytes(path, "<Par_Gen/>");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    if (QFile(path).open(QIODevice::ReadOnly))
+        QSKIP("root ignores file permissions, so an unreadable file cannot be produced");
+    const ReadResult result = readWholeFile(path);
+    QCOMPARE(result.status, ReadResult::Status::Failed);
+    QVERIFY2(result.error.startsWith(QStringLiteral("Cannot read")) && result.error.contains(QStringLiteral("ParGen.xml")),
+             qPrintable(result.error));
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
