@@ -135,8 +135,13 @@ QString decodeLanguageFile(const QByteArray& bytes)
 void Select_Lang(TextTable& table, const QString& languageFolder, QString& curLanguage)
 {
     table.Fill_Default_Texts();
+    // The name comes from a settings file that may have been edited by hand:
+    // it names a file in the language folder, never a path out of it.
+    const bool plainName = !curLanguage.isEmpty() && !curLanguage.contains(QLatin1Char('/')) &&
+                           !curLanguage.contains(QLatin1Char('\\')) && curLanguage != QStringLiteral(".") &&
+                           curLanguage != QStringLiteral("..");
     const QString chosen = joinPath(languageFolder, curLanguage + QStringLiteral(".lng"));
-    if (QFileInfo(chosen).isFile()) {
+    if (plainName && QFileInfo(chosen).isFile()) {
         table.Load_Lang_File(chosen);
         return;
     }

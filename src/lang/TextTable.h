@@ -36,6 +36,7 @@ private:
 QString decodeLanguageFile(const QByteArray& bytes);
 
 // Fills the table with English, then loads <languageFolder>/<curLanguage>.lng.
-// When that file does not exist, curLanguage becomes "English" and
-// English.lng is loaded if present.
+// When that file does not exist, or curLanguage is no plain file name (a path
+// separator, "." or ".."), curLanguage becomes "English" and English.lng is
+// loaded if present.
 void Select_Lang(TextTable& table, const QString& languageFolder, QString& curLanguage);

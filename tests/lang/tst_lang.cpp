@@ -53,6 +53,8 @@ private Q_SLOTS:
     void unreadableFileLeavesTheTable();
 
     void selectLang();
+    void selectLangStaysInTheLanguageFolder_data();
+    void selectLangStaysInTheLanguageFolder();
 };
 
 void TestLang::englishTableShape()
@@ -290,6 +292,39 @@ void TestLang::selectLang()
     QCOMPARE(language, QStringLiteral("English"));
     QCOMPARE(table.text(0), QStringLiteral("Start here"));
     QCOMPARE(table.count(), 2900);
+}
+
+void TestLang::selectLangStaysInTheLanguageFolder_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("parent folder") << "../Outside";
+    QTest::newRow("parent folder, Windows separator") << "..\\Outside";
+    QTest::newRow("subfolder") << "sub/Italiano";
+    QTest::newRow("absolute path") << "/OUTSIDE_ABSOLUTE";
+    QTest::newRow("empty") << "";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+}
+
+void TestLang::selectLangStaysInTheLanguageFolder()
+{
+    QFETCH(QString, language);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("LANGUAGE"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    // Files a path out of the folder would reach, each of them readable.
+    writeBytes(dir.filePath(QStringLiteral("Outside.lng")), "STR0 = Outside");
+    writeBytes(dir.filePath(QStringLiteral("LANGUAGE/sub/Italiano.lng")), "STR0 = Inizio");
+    writeBytes(dir.filePath(QStringLiteral("LANGUAGE/.lng")), "STR0 = Hidden");
+    writeBytes(dir.filePath(QStringLiteral("LANGUAGE/..lng")), "STR0 = Dot");
+    writeBytes(dir.filePath(QStringLiteral("LANGUAGE/...lng")), "STR0 = Dots");
+    writeBytes(dir.filePath(QStringLiteral("LANGUAGE.lng")), "STR0 = Folder");
+    language.replace(QStringLiteral("/OUTSIDE_ABSOLUTE"), dir.filePath(QStringLiteral("Outside")));
+
+    TextTable table;
+    Select_Lang(table, folder, language);
+    QCOMPARE(language, QStringLiteral("English"));
+    QCOMPARE(table.text(0), QStringLiteral("Begin"));
 }
 
 QTEST_GUILESS_MAIN(TestLang)
