@@ -2,7 +2,8 @@
 // well-formed XML gives every default; and whatever it read is written by
 // settingsDocument and read back the same, so the settings survive a close.
 // The start-up built on it reopens a configuration only from a folder inside
-// PROJECTS, and falls back to English when the language has no file.
+// PROJECTS, and keeps the language only when its file lies directly in the
+// language folder: English otherwise, whatever path the name spells.
 
 #include "FuzzSupport.h"
 
@@ -88,9 +89,12 @@ void checkStartUp(const Settings& read)
         FUZZ_CHECK(state.File_ParGen == joinPath(state.Conf_Folder, QStringLiteral("ParGen.xml")));
     }
 
-    const bool hasFile =
-        QFileInfo(joinPath(state.Language_Folder, read.Cur_Language + QStringLiteral(".lng"))).isFile();
-    FUZZ_CHECK_MSG(state.Cur_Language == (hasFile ? read.Cur_Language : Shared_State::Default_Language),
+    const QString fileName = read.Cur_Language + QStringLiteral(".lng");
+    const QFileInfo file(joinPath(state.Language_Folder, fileName));
+    const bool inLanguageFolder =
+        file.isFile() && file.fileName() == fileName &&
+        QFileInfo(file.canonicalFilePath()).absolutePath() == QFileInfo(state.Language_Folder).canonicalFilePath();
+    FUZZ_CHECK_MSG(state.Cur_Language == (inLanguageFolder ? read.Cur_Language : Shared_State::Default_Language),
                    QStringLiteral("language \"%1\" became \"%2\"").arg(read.Cur_Language, state.Cur_Language));
 }
 
