@@ -30,8 +30,8 @@ public:
 
     void checkForNewerVersion(std::function<void(bool newer)> done) override;
 
-    // Why the module could not be used; empty while it loads or was not yet
-    // needed.
+    // Why the module could not be used; empty when it loaded or was not
+    // needed yet.
     QString loadError() const { return m_loadError; }
 
 private:
