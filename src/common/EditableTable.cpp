@@ -19,6 +19,20 @@ EditableTable::EditableTable(int rowCount, std::vector<ColumnEditor> columns)
     m_currentColumn = std::min(1, m_columnCount - 1);
 }
 
+std::optional<QString> List_Entry_For(const ColumnEditor& column, const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return QString();
+    if (column.entries.contains(text))
+        return text;
+    for (const QString& entry : column.entries) {
+        if (entry.compare(text, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return std::nullopt;
+}
+
 const QString& EditableTable::emptyText()
 {
     static const QString empty;

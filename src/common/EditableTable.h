@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // How the user edits the cells of one column.
@@ -21,6 +22,12 @@ struct ColumnEditor
     EditorKind kind = EditorKind::Text;
     QStringList entries; // the choices of a List column
 };
+
+// What a text typed into a List cell stands for: the entry it names (the
+// same letters, ignoring case and blanks at either end), or the empty text,
+// which clears the cell. Any other text is no entry (nullopt) and must never
+// be taken for a near one: "1600" is not "160", "S7" is not "S7200".
+std::optional<QString> List_Entry_For(const ColumnEditor& column, const QString& typed);
 
 // The rows a table operation changed, first to last inclusive; empty when it
 // changed nothing. A view wrapped around the table repaints these rows.

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -34,15 +35,65 @@ QStyle* styleOf(const QStyleOptionViewItem& option)
 
 } // namespace
 
-S7ListEditor::S7ListEditor(QWidget* parent) : QComboBox(parent)
+S7ListEditor::S7ListEditor(const ColumnEditor& column, const QString& hint, QWidget* parent)
+    : QComboBox(parent), m_column(column), m_hint(hint)
 {
-    setEditable(false);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    // The completer of an editable combo box finishes a typed beginning into
+    // the first entry that starts with it ("S7" into "S7200"); the cell must
+    // get what was typed or nothing.
+    setCompleter(nullptr);
     setFrame(false);
     setMaxVisibleItems(12);
+    addItems(m_column.entries);
     connect(this, &QComboBox::activated, this, [this] {
         if (m_listClosing)
             Q_EMIT pickedFromList();
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        showRefused(false);
+        // The arrow keys step on from an entry typed out in full.
+        const int entry = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (entry >= 0 && entry != currentIndex())
+            setCurrentIndex(entry);
+    });
+    view()->installEventFilter(this);
+}
+
+void S7ListEditor::setCellText(const QString& text)
+{
+    const int entry = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    setCurrentIndex(entry);
+    if (entry < 0)
+        setEditText(text);
+    lineEdit()->selectAll();
+}
+
+std::optional<QString> S7ListEditor::cellText() const
+{
+    return List_Entry_For(m_column, currentText());
+}
+
+void S7ListEditor::refuse()
+{
+    showRefused(true);
+    setFocus(Qt::OtherFocusReason);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), m_hint, this, QRect(), 10000);
+}
+
+void S7ListEditor::showRefused(bool refused)
+{
+    // Red while the text is one the cell will not take; the line edit's own
+    // colours otherwise.
+    if (!refused) {
+        lineEdit()->setPalette(palette());
+        return;
+    }
+    QPalette marked = palette();
+    marked.setColor(QPalette::Base, QColor(255, 221, 221));
+    marked.setColor(QPalette::Text, QColor(160, 0, 0));
+    lineEdit()->setPalette(marked);
 }
 
 void S7ListEditor::hidePopup()
@@ -52,6 +103,23 @@ void S7ListEditor::hidePopup()
     m_listClosing = true;
     QComboBox::hidePopup();
     QTimer::singleShot(0, this, [this] { m_listClosing = false; });
+}
+
+bool S7ListEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // Typing into the open list would search it from the highlighted entry;
+    // the list closes instead and the key starts a new text.
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+        if (plain && !key->text().isEmpty() && key->text().front().isPrint()) {
+            hidePopup();
+            lineEdit()->selectAll();
+            QApplication::sendEvent(this, key);
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 S7CellDelegate::S7CellDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -68,8 +136,8 @@ QWidget* S7CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     if (!table || table->editorKind(index.column()) != EditorKind::List)
         return QStyledItemDelegate::createEditor(parent, option, index);
 
-    auto* list = new S7ListEditor(parent);
-    list->addItems(table->columnEditor(index.column()).entries);
+    const QString hint = index.model()->headerData(index.column(), Qt::Horizontal, Qt::ToolTipRole).toString();
+    auto* list = new S7ListEditor(table->columnEditor(index.column()), hint, parent);
     connect(list, &S7ListEditor::pickedFromList, self, [self, list] {
         Q_EMIT self->commitData(list);
         Q_EMIT self->closeEditor(list, QAbstractItemDelegate::NoHint);
@@ -87,8 +155,7 @@ QWidget* S7CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 void S7CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     if (auto* list = qobject_cast<S7ListEditor*>(editor)) {
-        // A text that is not an entry shows no choice and is kept as it is.
-        list->setCurrentIndex(list->findText(index.data(Qt::EditRole).toString()));
+        list->setCellText(index.data(Qt::EditRole).toString());
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);
@@ -97,8 +164,10 @@ void S7CellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 void S7CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
     if (auto* list = qobject_cast<S7ListEditor*>(editor)) {
-        if (list->currentIndex() >= 0 && list->currentText() != index.data(Qt::EditRole).toString())
-            model->setData(index, list->currentText(), Qt::EditRole);
+        // A text that is no entry never reaches the cell.
+        const std::optional<QString> text = list->cellText();
+        if (text && *text != index.data(Qt::EditRole).toString())
+            model->setData(index, *text, Qt::EditRole);
         return;
     }
     QStyledItemDelegate::setModelData(editor, model, index);
@@ -185,6 +254,21 @@ bool S7CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
 
 bool S7CellDelegate::eventFilter(QObject* editor, QEvent* event)
 {
+    // A list editor holding a text that is no entry stays open with it: the
+    // keys that would end the edit show the refusal instead, and losing the
+    // focus (to a message, another window) keeps it as it is.
+    auto* list = qobject_cast<S7ListEditor*>(editor);
+    if (list && !list->cellText()) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+                list->refuse();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            return true;
+        }
+    }
     // Moving on with Enter ends the edit through the view, which keeps what
     // was typed; the editor must then not end it a second time.
     if (event->type() == QEvent::KeyPress && m_enterHandler) {

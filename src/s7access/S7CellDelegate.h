@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/EditableTable.h"
+
 #include <QComboBox>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 // The one delegate of the S7 grids. It edits a cell with its column's editor:
 // a line edit for free text, a drop-down list for a list column, and a check
@@ -11,8 +14,8 @@
 //
 // The drop-down is created only while a cell is being edited, so a column
 // with a long list (the 1500 positions) costs nothing per row. It lets the
-// user pick one of the column's entries and nothing else; a cell that holds
-// another text (read from a file) keeps it unless an entry is picked.
+// user type or pick one of the column's entries and nothing else; a cell that
+// holds another text (read from a file) keeps it unless an entry is chosen.
 class S7CellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -46,15 +49,28 @@ private:
     bool m_openListAtOnce = false;
 };
 
-// The drop-down editor of a list cell. A pick from its open list ends the
-// edit; choosing with the keyboard while it is closed (arrows, typing the
-// first letters) only changes the choice, so "149" can be typed out in full.
+// The editor of a list cell: a drop-down list whose text can also be typed.
+// What is typed stays exactly as typed; there is no search that picks an
+// entry while the user types, so "2" never turns into "20" whatever the cell
+// held. The cell takes the typed text only when it names an entry (or is
+// empty, to clear the cell); any other text is refused and stays in the
+// editor, marked, until it is corrected or Esc drops it.
 class S7ListEditor : public QComboBox
 {
     Q_OBJECT
 
 public:
-    explicit S7ListEditor(QWidget* parent = nullptr);
+    // hint says what the column takes; it is shown with a refusal.
+    S7ListEditor(const ColumnEditor& column, const QString& hint, QWidget* parent = nullptr);
+
+    // Shows a cell's text, selected, so that typing replaces it. A text that
+    // is no entry (read from a file) is shown as it stands.
+    void setCellText(const QString& text);
+    // The text the cell would take: the entry typed or picked, or the empty
+    // text; nullopt while the editor holds a text that is no entry.
+    std::optional<QString> cellText() const;
+    // Marks the text as refused, keeps the focus here and shows the hint.
+    void refuse();
 
     void hidePopup() override;
 
@@ -62,6 +78,13 @@ Q_SIGNALS:
     // An entry was picked from the open list.
     void pickedFromList();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void showRefused(bool refused);
+
+    ColumnEditor m_column;
+    QString m_hint;
     bool m_listClosing = false;
 };

@@ -1,7 +1,10 @@
 #include "s7access/S7GridView.h"
 
+#include "s7access/S7CellDelegate.h"
+
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
@@ -60,16 +63,58 @@ void S7GridView::setModel(QAbstractItemModel* model)
     }
 }
 
-void S7GridView::finishEditing(bool commit)
+bool S7GridView::finishEditing(bool commit)
 {
     if (state() != QAbstractItemView::EditingState)
-        return;
+        return true;
     QWidget* editor = indexWidget(currentIndex());
     if (!editor)
-        return;
-    if (commit)
+        return true;
+    if (commit) {
+        if (auto* list = qobject_cast<S7ListEditor*>(editor); list && !list->cellText()) {
+            list->refuse();
+            return false;
+        }
         commitData(editor);
+    }
     closeEditor(editor, commit ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+    return true;
+}
+
+bool S7GridView::editAcceptable() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return true;
+    const auto* list = qobject_cast<const S7ListEditor*>(indexWidget(currentIndex()));
+    return !list || list->cellText().has_value();
+}
+
+void S7GridView::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        state() != QAbstractItemView::EditingState) {
+        emptySelectedCells();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void S7GridView::emptySelectedCells()
+{
+    QAbstractItemModel* items = model();
+    if (!items)
+        return;
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty())
+        cells.append(currentIndex());
+    for (const QModelIndex& cell : std::as_const(cells)) {
+        // Only text and list cells are editable; check boxes and the row
+        // numbers are not.
+        if (cell.isValid() && (cell.flags() & Qt::ItemIsEditable) && !cell.data(Qt::EditRole).toString().isEmpty())
+            items->setData(cell, QString(), Qt::EditRole);
+    }
 }
 
 int S7GridView::contentWidth(int column) const

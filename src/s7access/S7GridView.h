@@ -23,8 +23,12 @@ public:
     // Whether a cell's editor is open.
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
     // Ends an edit in progress: commit writes what the editor holds into the
-    // model, otherwise it is dropped.
-    void finishEditing(bool commit);
+    // model, otherwise it is dropped. A list editor holding a text that is no
+    // entry is not ended by a commit: it shows its refusal and false comes
+    // back.
+    bool finishEditing(bool commit);
+    // False while an open list editor holds a text that is no entry.
+    bool editAcceptable() const;
 
     // The width at which a column shows its header text and every value.
     int contentWidth(int column) const;
@@ -35,8 +39,12 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Delete and Backspace: the text and list cells of the selection (or the
+    // current cell) become empty; check boxes stay as they are.
+    void emptySelectedCells();
     void paintCorner(QAbstractButton* corner);
 
     QAbstractButton* m_corner = nullptr;

@@ -342,10 +342,15 @@ bool TFS7_Protocol_Set_Access::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TFS7_Protocol_Set_Access::finishEditing()
+bool TFS7_Protocol_Set_Access::finishEditing()
 {
-    ACG_S7_Read->finishEditing(true);
-    ACG_S7_Write->finishEditing(true);
+    for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
+        if (!grid(kind)->editAcceptable()) {
+            PageControl1->setCurrentIndex(kind == S7ListKind::Read ? Read_Tab : Write_Tab);
+            return grid(kind)->finishEditing(true);
+        }
+    }
+    return ACG_S7_Read->finishEditing(true) && ACG_S7_Write->finishEditing(true);
 }
 
 int TFS7_Protocol_Set_Access::currentRow(S7ListKind kind)
@@ -365,7 +370,8 @@ void TFS7_Protocol_Set_Access::makeCurrent(S7ListKind kind, int row, int column)
 
 void TFS7_Protocol_Set_Access::Btn_DelRowClick()
 {
-    finishEditing();
+    if (!finishEditing())
+        return;
     const S7ListKind kind = activeList();
     S7RuleList& list = m_rules.list(kind);
     const int row = currentRow(kind);
@@ -378,14 +384,16 @@ void TFS7_Protocol_Set_Access::Btn_DelRowClick()
 
 void TFS7_Protocol_Set_Access::Btn_InsRowClick()
 {
-    finishEditing();
+    if (!finishEditing())
+        return;
     const S7ListKind kind = activeList();
     gridModel(kind)->rowsChanged(Insert_Row(m_rules.list(kind), currentRow(kind), true));
 }
 
 void TFS7_Protocol_Set_Access::Btn_CopyRowClick()
 {
-    finishEditing();
+    if (!finishEditing())
+        return;
     const S7ListKind kind = activeList();
     if (!Copy_Row(m_rules.list(kind), currentRow(kind), m_state.Row_Copy_Buffer))
         return;
@@ -395,7 +403,8 @@ void TFS7_Protocol_Set_Access::Btn_CopyRowClick()
 
 void TFS7_Protocol_Set_Access::Btn_PasteRowClick()
 {
-    finishEditing();
+    if (!finishEditing())
+        return;
     const S7ListKind kind = activeList();
     const int row = currentRow(kind);
     const bool copied = kind == S7ListKind::Read ? Do_Copy_In_Read : Do_Copy_In_Write;
@@ -434,7 +443,8 @@ bool TFS7_Protocol_Set_Access::confirmRowsBelowListEnd()
 
 void TFS7_Protocol_Set_Access::Btn_OKClick()
 {
-    finishEditing();
+    if (!finishEditing())
+        return;
     const S7CheckResult check = m_rules.Controllo_dati(m_state.Text_Table);
     if (!check.ok) {
         m_messages.showError(this, check.message);

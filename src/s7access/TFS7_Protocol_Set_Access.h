@@ -68,7 +68,9 @@ private:
     void fitColumnWidths(S7ListKind kind, bool onlyWiden);
     void reportLoadFault(const QString& error);
     // Ends an edit in progress, keeping what was typed, before a button acts.
-    void finishEditing();
+    // False when an editor holds a text its list does not offer: the button
+    // must then do nothing, and that editor is shown with its refusal.
+    bool finishEditing();
     // The current row of the active grid, as the view has it.
     int currentRow(S7ListKind kind);
     void makeCurrent(S7ListKind kind, int row, int column);

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void jumpNextField();
     void autoSizeColumn_data();
     void autoSizeColumn();
+    void listEntryForTypedText_data();
+    void listEntryForTypedText();
 };
 
 Q_DECLARE_METATYPE(IpBytes)
@@ -422,6 +424,43 @@ void TestTables::autoSizeColumn()
 
     const EditableTable table = smallTable();
     QCOMPARE(Auto_Size_Column(table, row, column, setting), size);
+}
+
+void TestTables::listEntryForTypedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("entry"); // null: no entry
+
+    const QString none;
+    QTest::newRow("an entry") << "10"
+                              << "10";
+    QTest::newRow("the beginning of entries") << "1"
+                                              << "1";
+    QTest::newRow("longer than any entry") << "1600" << none;
+    QTest::newRow("a beginning only") << "S7" << none;
+    QTest::newRow("another case") << "dword"
+                                  << "DWord";
+    QTest::newRow("blanks around") << " Real "
+                                   << "Real";
+    QTest::newRow("empty clears") << ""
+                                  << "";
+    QTest::newRow("blanks clear") << "  "
+                                  << "";
+    QTest::newRow("an entry inside") << "xDWordx" << none;
+}
+
+void TestTables::listEntryForTypedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, entry);
+
+    ColumnEditor column{EditorKind::List,
+                        {QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("160"), QStringLiteral("S7200"),
+                         QStringLiteral("DWord"), QStringLiteral("Real")}};
+    const std::optional<QString> found = List_Entry_For(column, typed);
+    QCOMPARE(found.has_value(), !entry.isNull());
+    if (found)
+        QCOMPARE(*found, entry);
 }
 
 QTEST_GUILESS_MAIN(TestTables)

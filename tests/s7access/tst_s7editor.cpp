@@ -178,7 +178,30 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
+// Where the system delivers a key: to an open list when there is one,
+// otherwise to the focus.
+QWidget* keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    return focused();
+}
+
+// Types text key by key as a keyboard does: the first key reaches the grid
+// and opens the cell's editor, the others reach the editor (or its open
+// list). The events of each key are handled before the next, and pauseMs
+// more pass between the keys.
+void typeKeys(const QString& text, int pauseMs = 0)
+{
+    for (const QChar c : text) {
+        QTest::keyClick(keyTarget(), c.toLatin1());
+        QTest::qWait(pauseMs > 0 ? pauseMs : 1);
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(S7ListKind)
 
 class TestS7Editor : public QObject
 {
@@ -211,6 +234,11 @@ private Q_SLOTS:
 
     void editingWithTheKeyboard();
     void editingWithTheMouse();
+    void listCellTakesExactlyWhatIsTyped_data();
+    void listCellTakesExactlyWhatIsTyped();
+    void refusedListTextHoldsTheButtons();
+    void deleteOrBackspaceEmptiesTheCell_data();
+    void deleteOrBackspaceEmptiesTheCell();
 
     void languageChangeReachesTheWindow();
     void mainWindowOpensTheEditor();
@@ -810,28 +838,37 @@ void TestS7Editor::editingWithTheKeyboard()
     QTRY_VERIFY(!view->isEditing());
     QCOMPARE(editor.text(Read, 2, S7Field::PLC_Address), QStringLiteral("192.168.0.7 "));
 
-    // List: no drop-down exists until a cell is edited.
+    // List: no drop-down exists until a cell is edited; the typed key goes
+    // into its text.
     QVERIFY(view->viewport()->findChildren<QComboBox*>().isEmpty());
     view->setCurrentIndex(editor.index(Read, 2, S7Field::PLC_Type));
-    QTest::keyClick(view, Qt::Key_S);
+    QTest::keyClick(view, 'S');
     auto* list = qobject_cast<QComboBox*>(focused());
     QVERIFY(list);
-    QVERIFY(!list->isEditable());
     QCOMPARE(list->count(), 6);
-    QCOMPARE(list->currentText(), QStringLiteral("S7200"));
+    QCOMPARE(list->currentText(), QStringLiteral("S"));
+    QTest::keyClicks(list, QStringLiteral("7300"));
+    // The arrow keys step on from the entry typed.
     QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentText(), QStringLiteral("S7400"));
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!view->isEditing());
-    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Type), QStringLiteral("S7300"));
+    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Type), QStringLiteral("S7400"));
 
-    // Typing text that is no entry leaves the cell as it was.
+    // Text that is no entry stays in the editor; Esc leaves the cell as it
+    // was.
     QTest::keyClick(view, Qt::Key_X);
     list = qobject_cast<QComboBox*>(focused());
     QVERIFY(list);
     QTest::keyClicks(list, QStringLiteral("yz"));
     QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(view->isEditing());
+    QCOMPARE(list->currentText(), QStringLiteral("xyz"));
+    QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!view->isEditing());
-    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Type), QStringLiteral("S7300"));
+    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Type), QStringLiteral("S7400"));
+    QToolTip::hideText();
+    QTRY_VERIFY(view->viewport()->findChildren<QComboBox*>().isEmpty());
 
     // The position list is built for the one cell edited, typed out in full.
     view->setCurrentIndex(editor.index(Read, 2, S7Field::Position));
@@ -922,6 +959,234 @@ void TestS7Editor::editingWithTheMouse()
     QVERIFY2(saved.contains("<row Enable=\"N\" PLC_Address=\"10.0.0.9\""), saved.constData());
     QVERIFY(saved.contains("PLC_Area=\"Flags (M) (Merker)\""));
     QVERIFY(saved.contains("Mnemonic=\"Setpoint\""));
+}
+
+void TestS7Editor::listCellTakesExactlyWhatIsTyped_data()
+{
+    QTest::addColumn<S7ListKind>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QString>("expected"); // null: the text is refused
+    QTest::addColumn<bool>("listOpen");    // F2 opens the list before typing
+
+    const QString refused;
+    // Each typed value is in the list, but a search that goes on from the
+    // entry the cell holds would land on another one.
+    QTest::newRow("Position 12, 2") << Read << "Position"
+                                    << "12"
+                                    << "2" << 0 << "2" << false;
+    QTest::newRow("Position 12, 10") << Read << "Position"
+                                     << "12"
+                                     << "10" << 0 << "10" << false;
+    QTest::newRow("Position 12, 1") << Read << "Position"
+                                    << "12"
+                                    << "1" << 0 << "1" << false;
+    QTest::newRow("Position 12, 1600") << Read << "Position"
+                                       << "12"
+                                       << "1600" << 0 << refused << false;
+    QTest::newRow("Position 12, 149 typed slowly") << Read << "Position"
+                                                   << "12"
+                                                   << "149" << 700 << "149" << false;
+    QTest::newRow("Position 0, 1499 typed slowly") << Write << "Position"
+                                                   << "0"
+                                                   << "1499" << 700 << "1499" << false;
+    QTest::newRow("write Position 12, 2") << Write << "Position"
+                                          << "12"
+                                          << "2" << 0 << "2" << false;
+    QTest::newRow("PLC Bit 3, 7") << Read << "PLC_Bit"
+                                  << "3"
+                                  << "7" << 0 << "7" << false;
+    QTest::newRow("PLC Bit 3, 8") << Read << "PLC_Bit"
+                                  << "3"
+                                  << "8" << 0 << refused << false;
+    QTest::newRow("Start Bit 5, 0") << Write << "Bit"
+                                    << "5"
+                                    << "0" << 0 << "0" << false;
+    QTest::newRow("Start Bit 5, 10") << Read << "Bit"
+                                     << "5"
+                                     << "10" << 0 << refused << false;
+    QTest::newRow("PLC Type S7300, S71500") << Read << "PLC_Type"
+                                            << "S7300"
+                                            << "S71500" << 0 << "S71500" << false;
+    QTest::newRow("PLC Type S7300, S7") << Read << "PLC_Type"
+                                        << "S7300"
+                                        << "S7" << 0 << refused << false;
+    QTest::newRow("PLC Type S7300, S7-1200") << Write << "PLC_Type"
+                                             << "S7300"
+                                             << "S7-1200" << 0 << refused << false;
+    QTest::newRow("Data Type DInt, Int") << Read << "Data_Type"
+                                         << "DInt"
+                                         << "Int" << 0 << "Int" << false;
+    QTest::newRow("Data Type Word, dword in lower case") << Read << "Data_Type"
+                                                         << "Word"
+                                                         << "dword" << 0 << "DWord" << false;
+    QTest::newRow("Data Type Word, Str") << Read << "Data_Type"
+                                         << "Word"
+                                         << "Str" << 0 << refused << false;
+    QTest::newRow("Data Identifier DB, SDB") << Write << "Data_Identifier"
+                                             << "DB"
+                                             << "SDB" << 0 << "SDB" << false;
+    QTest::newRow("Data Identifier SDB, S") << Read << "Data_Identifier"
+                                            << "SDB"
+                                            << "S" << 0 << refused << false;
+    QTest::newRow("PLC Area Inputs, Output (Q)") << Read << "PLC_Area"
+                                                 << "Inputs (I)"
+                                                 << "Output (Q)" << 0 << "Output (Q)" << false;
+    QTest::newRow("PLC Area Inputs, Flags") << Read << "PLC_Area"
+                                            << "Inputs (I)"
+                                            << "Flags" << 0 << refused << false;
+    // Typed into the open list, the keys go into the text too, instead of
+    // searching the list from the highlighted entry.
+    QTest::newRow("open list, Position 12, 2") << Read << "Position"
+                                               << "12"
+                                               << "2" << 0 << "2" << true;
+    QTest::newRow("open list, Position 12, 1600") << Read << "Position"
+                                                  << "12"
+                                                  << "1600" << 0 << refused << true;
+    QTest::newRow("open list, Data Type Int, Real") << Write << "Data_Type"
+                                                    << "Int"
+                                                    << "Real" << 700 << "Real" << true;
+}
+
+void TestS7Editor::listCellTakesExactlyWhatIsTyped()
+{
+    QFETCH(S7ListKind, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, held);
+    QFETCH(QString, typed);
+    QFETCH(int, pauseMs);
+    QFETCH(QString, expected);
+    QFETCH(bool, listOpen);
+
+    Editor editor;
+    const QByteArray row = ruleRow(kind, {{field, held}});
+    editor.writeFile(kind == Read ? protocolFile({row}, {}) : protocolFile({}, {row}));
+    QVERIFY(editor.open());
+    if (kind == Write)
+        editor.showTab(Write);
+    const S7Field which = fieldNamed(field);
+    QCOMPARE(editor.text(kind, 1, which), held);
+    S7GridView* view = editor.view(kind);
+    view->setFocus();
+    view->setCurrentIndex(editor.index(kind, 1, which));
+    if (listOpen) {
+        QTest::keyClick(view, Qt::Key_F2);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+    }
+
+    typeKeys(typed, pauseMs);
+    QVERIFY(!QApplication::activePopupWidget());
+    auto* list = qobject_cast<QComboBox*>(focused());
+    QVERIFY(list);
+    QCOMPARE(list->currentText(), typed); // the editor shows what was typed, nothing else
+    QTest::keyClick(list, Qt::Key_Return);
+
+    if (!expected.isNull()) {
+        QTRY_VERIFY(!view->isEditing());
+        QCOMPARE(editor.text(kind, 1, which), expected);
+        QVERIFY(editor.window->isVisible());
+        return;
+    }
+    // Refused: the editor stays open with the typed text and says what the
+    // column takes; the cell keeps its value.
+    QTest::qWait(50);
+    QVERIFY(view->isEditing());
+    QCOMPARE(focused(), list);
+    QCOMPARE(list->currentText(), typed);
+    QCOMPARE(editor.text(kind, 1, which), held);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(
+        QToolTip::text(),
+        editor.model(kind)->headerData(editor.list(kind).columnOf(which), Qt::Horizontal, Qt::ToolTipRole).toString());
+    // Tab does not get past it either; Esc drops the text.
+    QTest::keyClick(list, Qt::Key_Tab);
+    QVERIFY(view->isEditing());
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(editor.text(kind, 1, which), held);
+    QToolTip::hideText();
+}
+
+void TestS7Editor::refusedListTextHoldsTheButtons()
+{
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Position", "12"}})}, {}));
+    QVERIFY(editor.open());
+    const QByteArray before = editor.savedFile();
+    S7GridView* view = editor.view(Read);
+    view->setFocus();
+    view->setCurrentIndex(editor.index(Read, 1, S7Field::Position));
+    typeKeys(QStringLiteral("1600"));
+    auto* list = qobject_cast<QComboBox*>(focused());
+    QVERIFY(list);
+
+    // Neither OK nor a row button goes past a text the list does not hold,
+    // even from the other tab: the editor comes back into view with it.
+    editor.showTab(Write);
+    editor.click("Btn_OK");
+    QVERIFY(editor.window->isVisible());
+    QVERIFY(editor.messages.messages.isEmpty());
+    QCOMPARE(editor.savedFile(), before);
+    QCOMPARE(editor.tabs()->currentIndex(), 0);
+    QVERIFY(view->isEditing());
+    QCOMPARE(list->currentText(), QStringLiteral("1600"));
+    editor.click("Btn_InsRow");
+    QCOMPARE(editor.text(Read, 1, S7Field::Position), QStringLiteral("12"));
+    QCOMPARE(editor.text(Read, 2, S7Field::Position), QString());
+    QVERIFY(view->isEditing());
+
+    // Corrected, the same OK saves the typed value.
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list, QStringLiteral("160"));
+    editor.click("Btn_OK");
+    QVERIFY(editor.messages.messages.isEmpty());
+    QVERIFY(!editor.window->isVisible());
+    QVERIFY(editor.savedFile().contains("Position=\"160\""));
+    QToolTip::hideText();
+}
+
+void TestS7Editor::deleteOrBackspaceEmptiesTheCell_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Delete, PLC Type") << int(Qt::Key_Delete) << "PLC_Type";
+    QTest::newRow("Backspace, Position") << int(Qt::Key_Backspace) << "Position";
+    QTest::newRow("Delete, Start Bit") << int(Qt::Key_Delete) << "Bit";
+    QTest::newRow("Backspace, PLC Area") << int(Qt::Key_Backspace) << "PLC_Area";
+    QTest::newRow("Delete, Mnemonic") << int(Qt::Key_Delete) << "Mnemonic";
+}
+
+void TestS7Editor::deleteOrBackspaceEmptiesTheCell()
+{
+    QFETCH(int, key);
+    QFETCH(QString, field);
+
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Swap", "Y"}}), ruleRow(Read)}, {}));
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    view->setFocus();
+    const S7Field which = fieldNamed(field);
+    QVERIFY(!editor.text(Read, 1, which).isEmpty());
+    view->setCurrentIndex(editor.index(Read, 1, which));
+    QTest::keyClick(view, Qt::Key(key));
+    QVERIFY(!view->isEditing());
+    QCOMPARE(editor.text(Read, 1, which), QString());
+    QVERIFY(!editor.text(Read, 2, which).isEmpty());
+
+    // A whole row selected: every text and list cell empties, the check
+    // boxes stay as they are.
+    view->selectRow(0);
+    QTest::keyClick(view, Qt::Key(key));
+    for (S7Field other : s7ListFields(Read)) {
+        if (editor.list(Read).editorKind(editor.list(Read).columnOf(other)) != EditorKind::CheckBox)
+            QCOMPARE(editor.text(Read, 1, other), QString());
+    }
+    QCOMPARE(editor.text(Read, 1, S7Field::Enable), QStringLiteral("Y"));
+    QCOMPARE(editor.text(Read, 1, S7Field::Swap), QStringLiteral("Y"));
+    QCOMPARE(editor.text(Read, 2, S7Field::PLC_Address), QStringLiteral("192.168.1.10"));
 }
 
 void TestS7Editor::languageChangeReachesTheWindow()
