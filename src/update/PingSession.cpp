@@ -10,7 +10,8 @@ constexpr int kGoodRepliesNeeded = 2;
 
 } // namespace
 
-PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host)
+PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host,
+                      const std::function<bool()>& stopRequested)
 {
     PingOutcome outcome;
     const qint64 t0 = clock.elapsedMs();
@@ -20,6 +21,11 @@ PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host)
         // and always returns with a reply status, so no wait is needed here.
         const EchoResult reply = client.echo(host, clock);
         ++outcome.requests;
+        // The request's wait lets the window handle the user's Cancel.
+        if (stopRequested && stopRequested()) {
+            outcome.cancelled = true;
+            return outcome;
+        }
         if (reply.kind != EchoResult::Kind::Reply) {
             outcome.error = reply.error;
             outcome.notPermitted = reply.kind == EchoResult::Kind::NotPermitted;

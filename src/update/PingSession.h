@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class EchoClient;
 class WaitClock;
 
@@ -17,12 +19,17 @@ struct PingOutcome
     // tells that the system forbids pinging, which the user must hear about.
     QString error;
     bool notPermitted = false;
+    // The user stopped the ping; nothing follows from it.
+    bool cancelled = false;
 };
 
 // Pings host until two replies with data came back or an attempt ends after
 // 5000 ms have passed; ping_res is not reset between attempts, so each reply
-// overwrites it. An error ends the ping without an answer.
-PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host);
+// overwrites it. An error ends the ping without an answer. stopRequested is
+// asked after every request: once it is true, no further request goes out and
+// the outcome is cancelled, whatever the device answered.
+PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host,
+                      const std::function<bool()>& stopRequested = {});
 
 // ping_res from the number of bytes a reply carried.
 inline int PingReply(int bytesReceived)

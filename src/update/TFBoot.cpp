@@ -153,6 +153,13 @@ bool TFBoot::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TFBoot::done(int result)
+{
+    if (m_busy)
+        m_cancelRequested = true;
+    QDialog::done(result);
+}
+
 QString TFBoot::octetHost() const
 {
     QStringList texts;
@@ -168,11 +175,16 @@ void TFBoot::Btn_UpdateClick()
     if (m_busy)
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);
+    m_cancelRequested = false;
 
     const QString host = octetHost();
     ResponsiveWaitClock responsive;
     WaitClock& clock = m_pingClock ? *m_pingClock : responsive;
-    const PingOutcome ping = Send_Ping(*m_echoClient, clock, host);
+    const PingOutcome ping = Send_Ping(*m_echoClient, clock, host, [this] { return m_cancelRequested; });
+    // The window went away during the ping: the user has given up on this
+    // update, so neither a job nor a message may follow.
+    if (ping.cancelled || m_cancelRequested)
+        return;
     if (!ping.answered) {
         if (ping.notPermitted)
             m_messages.showError(this, ping.error);

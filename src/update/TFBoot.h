@@ -47,6 +47,10 @@ public:
     void Set_Lang();
     void Btn_UpdateClick();
 
+    // Cancel, Esc and the close command; while a ping runs they also stop
+    // it, so nothing is written or started after the window went away.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<EchoClient> m_echoClient;
     WaitClock* m_pingClock = nullptr;
     bool m_busy = false;
+    bool m_cancelRequested = false;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void showFillsTheRememberedAddress_data();
     void showFillsTheRememberedAddress();
     void secondClickDuringAPingDoesNothing();
+    void cancelDuringThePingStopsTheUpdate_data();
+    void cancelDuringThePingStopsTheUpdate();
     void languageChange();
 };
 
@@ -266,6 +268,61 @@ void TestBootWindow::secondClickDuringAPingDoesNothing()
     QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
     QCOMPARE(program.echo->hosts.size(), 2); // one ping of two requests, not two pings
     QCOMPARE(program.started.size(), 1);
+}
+
+void TestBootWindow::cancelDuringThePingStopsTheUpdate_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("reply"); // what the request under way brings back after the cancel
+
+    for (const char* how : {"Cancel", "Esc", "close"}) {
+        QTest::addRow("%s, the device answers after it", how) << QString::fromLatin1(how) << 1024;
+        QTest::addRow("%s, the device never answers", how) << QString::fromLatin1(how) << 0;
+    }
+}
+
+void TestBootWindow::cancelDuringThePingStopsTheUpdate()
+{
+    QFETCH(QString, how);
+    QFETCH(int, reply);
+
+    UpdateProgram program;
+    program.startWithConfiguration();
+    TFBoot& boot = program.boot();
+    boot.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&boot));
+    const QString remembered = program.state.Last_IP_Address;
+    program.echo->script = {reply, reply, reply};
+    bool cancelled = false;
+    program.echo->duringEcho = [&] {
+        if (cancelled)
+            return;
+        cancelled = true;
+        if (how == QStringLiteral("Cancel"))
+            QTest::mouseClick(child<QPushButton>(boot, "Btn_Cancel"), Qt::LeftButton);
+        else if (how == QStringLiteral("Esc"))
+            QTest::keyClick(&boot, Qt::Key_Escape);
+        else
+            boot.close();
+    };
+    QTest::mouseClick(child<QPushButton>(boot, "Btn_Update"), Qt::LeftButton);
+    QTest::qWait(50); // nothing shows up later either
+
+    QVERIFY(cancelled);
+    QVERIFY(!boot.isVisible());
+    QCOMPARE(program.echo->hosts.size(), 1); // no request after the cancel
+    QVERIFY(program.started.isEmpty());
+    QVERIFY(!QFileInfo::exists(jobFilePath(program.dir.path())));
+    QVERIFY2(program.messages.messages.isEmpty(), qPrintable(program.messages.messages.value(0).text));
+    QCOMPARE(program.state.Last_IP_Address, remembered);
+
+    // Opened again, the window updates as before.
+    boot.show();
+    program.echo->duringEcho = nullptr;
+    program.echo->script = {1024, 1024};
+    QTest::mouseClick(child<QPushButton>(boot, "Btn_Update"), Qt::LeftButton);
+    QCOMPARE(program.started.size(), 1);
+    QVERIFY(QFileInfo::exists(jobFilePath(program.dir.path())));
 }
 
 void TestBootWindow::languageChange()
