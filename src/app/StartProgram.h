@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class WaitClock;
 
-// Starts another program and tells whether it still runs. The real one starts
-// the program detached, so a program left running when we stop waiting keeps
-// running even after the configurator ends.
+// Starts another program and tells whether it still runs.
 class ProgramLauncher
 {
 public:
@@ -19,19 +18,28 @@ public:
     virtual bool isRunning() = 0;
 };
 
-class DetachedProgramLauncher : public ProgramLauncher
+// The real launcher. The program runs as our own child and its end is seen
+// the moment it exits: we wait for it ourselves rather than watch whether its
+// process id still exists, which lasts until someone reaps it (and for ever
+// on a system whose first process never reaps). A program left running when
+// the wait gives up goes on running, also after the configurator ends; it is
+// reaped at a later start once it has ended.
+class ChildProgramLauncher : public ProgramLauncher
 {
 public:
-    DetachedProgramLauncher() = default;
-    DetachedProgramLauncher(const DetachedProgramLauncher&) = delete;
-    DetachedProgramLauncher& operator=(const DetachedProgramLauncher&) = delete;
-    ~DetachedProgramLauncher() override;
+    ChildProgramLauncher() = default;
+    ChildProgramLauncher(const ChildProgramLauncher&) = delete;
+    ChildProgramLauncher& operator=(const ChildProgramLauncher&) = delete;
+    ~ChildProgramLauncher() override;
 
     bool start(const QString& program, const QString& parameter, bool hidden) override;
     bool isRunning() override;
 
 private:
+    void reapEnded();
+
     qint64 m_pid = 0;
+    QList<qint64> m_leftRunning;
 #ifdef Q_OS_WIN
     void* m_process = nullptr;
 #endif

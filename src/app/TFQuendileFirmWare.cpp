@@ -70,7 +70,7 @@ protected:
 
 TFQuendileFirmWare::TFQuendileFirmWare(Shared_State& state, MessageService& messages, const QString& progFolder,
                                        QWidget* parent)
-    : QWidget(parent), m_state(state), m_messages(messages), m_launcher(std::make_unique<DetachedProgramLauncher>())
+    : QWidget(parent), m_state(state), m_messages(messages), m_launcher(std::make_unique<ChildProgramLauncher>())
 {
     setObjectName(QStringLiteral("FQuendileFirmWare"));
     buildControls();

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 using namespace testsupport;
 
 namespace {
@@ -19,6 +22,24 @@ Shared_State stateIn(const QTemporaryDir& dir)
     state.setProgramFolder(dir.path());
     QDir().mkpath(state.Projects_Folder);
     return state;
+}
+
+// Children of this process that have ended and were not reaped.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...; the name may hold blanks and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(0) == "Z" && rest.at(1) == self.toLatin1())
+            ++zombies;
+    }
+    return zombies;
 }
 
 // A clock that only counts: each pause moves time on by its length.
@@ -79,6 +100,7 @@ private Q_SLOTS:
     void startProgramWaitsOnTheClock();
     void startProgramRunsARealProgram();
     void startProgramLeavesALongProgramRunning();
+    void startProgramNoticesTheEndWhereNobodyReaps();
 };
 
 void TestProjects::newConfiguration_data()
@@ -244,7 +266,7 @@ void TestProjects::startProgramRunsARealProgram()
 {
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("ran"));
-    DetachedProgramLauncher launcher;
+    ChildProgramLauncher launcher;
     SleepingWaitClock clock;
     const StartOutcome ended = Start_Program(launcher, clock, QStringLiteral("/bin/sh"),
                                              QStringLiteral("-c \"sleep 0.2; echo done > '%1'\"").arg(marker), false);
@@ -259,11 +281,34 @@ void TestProjects::startProgramRunsARealProgram()
 
 void TestProjects::startProgramLeavesALongProgramRunning()
 {
-    DetachedProgramLauncher launcher;
+    ChildProgramLauncher launcher;
     CountingClock clock; // 150000 ms pass on this clock in no time
     QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sleep"), QStringLiteral("3"), false),
              StartOutcome::StillRunning);
     QVERIFY(launcher.isRunning());
+}
+
+void TestProjects::startProgramNoticesTheEndWhereNobodyReaps()
+{
+    // Made a reaper of orphans, this test stands for a system whose first
+    // process never reaps: a program that has ended stays a zombie until its
+    // parent waits for it. Start_Program must see the end of the updater all
+    // the same, and leave no zombie behind.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ChildProgramLauncher launcher;
+    SleepingWaitClock clock;
+    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 3\""), false, 5000),
+             StartOutcome::Ended);
+    QCOMPARE(zombieChildren(), 0);
+
+    // A program left running is reaped once it has ended, at the next start.
+    CountingClock counting;
+    QCOMPARE(Start_Program(launcher, counting, QStringLiteral("/bin/sleep"), QStringLiteral("0.2"), false),
+             StartOutcome::StillRunning);
+    QTest::qWait(600);
+    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/true"), QString(), false, 5000), StartOutcome::Ended);
+    QCOMPARE(zombieChildren(), 0);
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProjects)
