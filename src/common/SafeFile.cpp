@@ -1,19 +1,41 @@
 #include "common/SafeFile.h"
 
+#include "common/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <memory>
-#include <optional>
-#include <vector>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 WriteResult failed(const QString& path, const QString& reason)
 {
     return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
+}
+
+bool isLink(const QFileInfo& info)
+{
+    return info.isSymLink() || info.isJunction();
+}
+
+WriteResult linkRefused(const QString& path)
+{
+    return failed(path, QStringLiteral("it is a symbolic link, and the program writes no file through a link, so "
+                                       "that nothing elsewhere is changed. Put a plain file or folder in its place."));
 }
 
 // A system may take only part of a write (a full disk, a size limit); the
@@ -30,55 +52,390 @@ bool writeAll(QIODevice& device, const QByteArray& data)
     return true;
 }
 
-// Refuses a target that is a folder, or a file the user made read-only (the
-// rename would replace it as long as its folder is writable).
-std::optional<QString> refusesReplacement(const QString& path)
+// What an entry is, without following a link.
+bool entryExists(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists())
-        return std::nullopt;
-    if (info.isDir())
-        return QStringLiteral("it is a folder");
-    QFile existing(path);
-    if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
-        return existing.errorString();
-    return std::nullopt;
+    return info.exists() || isLink(info);
+}
+
+// The small file-system steps of replaceFilesTogether, each with the
+// system's own text on failure.
+#ifdef Q_OS_UNIX
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool makeFolder(const QString& path, QString* error)
+{
+    if (::mkdir(encoded(path).constData(), 0777) == 0)
+        return true;
+    *error = systemText(errno);
+    return false;
+}
+
+bool renameEntry(const QString& from, const QString& to, QString* error)
+{
+    if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
+        return true;
+    *error = systemText(errno);
+    return false;
+}
+
+enum class Exchange
+{
+    Done,
+    Unsupported,
+    Failed,
+};
+
+Exchange exchangeFolders(const QString& a, const QString& b, QString* error)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, encoded(a).constData(), AT_FDCWD, encoded(b).constData(), RENAME_EXCHANGE) == 0)
+        return Exchange::Done;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        return Exchange::Unsupported;
+    *error = systemText(errno);
+    return Exchange::Failed;
+#else
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    Q_UNUSED(error)
+    return Exchange::Unsupported;
+#endif
+}
+
+// The permission bits of the entry at path, or -1 when there is none.
+int modeOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
+void setMode(const QString& path, int mode)
+{
+    if (mode >= 0)
+        ::chmod(encoded(path).constData(), static_cast<mode_t>(mode));
+}
+
+// Creates the file at path (which must not exist yet) with data, on disk
+// before it returns; mode is taken over from the file it will replace.
+bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString* error)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        *error = systemText(errno);
+        return false;
+    }
+    bool ok = mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    qsizetype written = 0;
+    while (ok && written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        written += ok ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (!ok)
+        *error = systemText(errno);
+    if (::close(fd) != 0 && ok) {
+        *error = systemText(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// A rename is on disk only once its folder is.
+void syncFolder(const QString& path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool folderWritable(const QString& path, QString* error)
+{
+    if (::access(encoded(path).constData(), W_OK) == 0)
+        return true;
+    *error = systemText(errno);
+    return false;
+}
+#else
+bool makeFolder(const QString& path, QString* error)
+{
+    if (QDir().mkdir(path))
+        return true;
+    *error = QStringLiteral("the folder cannot be created");
+    return false;
+}
+
+bool renameEntry(const QString& from, const QString& to, QString* error)
+{
+    if (QDir().rename(from, to))
+        return true;
+    *error = QStringLiteral("it cannot be renamed");
+    return false;
+}
+
+enum class Exchange
+{
+    Done,
+    Unsupported,
+    Failed,
+};
+
+Exchange exchangeFolders(const QString&, const QString&, QString*)
+{
+    return Exchange::Unsupported;
+}
+
+int modeOf(const QString&)
+{
+    return -1;
+}
+
+void setMode(const QString&, int) {}
+
+bool writeNewFile(const QString& path, const QByteArray& data, int, QString* error)
+{
+    QFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && writeAll(file, data) && file.flush();
+    if (!ok)
+        *error = file.errorString();
+    return ok;
+}
+
+void syncFolder(const QString&) {}
+
+bool folderWritable(const QString& path, QString* error)
+{
+    if (QFileInfo(path).isWritable())
+        return true;
+    *error = QStringLiteral("it is read-only");
+    return false;
+}
+#endif
+
+// ".bin-new" and ".bin-old" beside "bin".
+QString siblingFolder(const QString& folder, const QString& role)
+{
+    const QFileInfo info(folder);
+    return joinPath(info.path(), QStringLiteral(".%1-%2").arg(info.fileName(), role));
+}
+
+// Removes a folder of ours and all it holds; links in it are removed, never
+// followed.
+void removeTree(const QString& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdU16String()), ignored);
+}
+
+// The files replaced, and the temporary files an earlier kind of write
+// ("bank1.bin.Ab12Cd") may have left when it was killed.
+bool isReplacedFile(const QString& name, const QStringList& replaced)
+{
+    for (const QString& file : replaced) {
+        if (name == file)
+            return true;
+        if (name.size() == file.size() + 7 && name.startsWith(file) && name.at(file.size()) == u'.') {
+            const QStringView tail = QStringView(name).mid(file.size() + 1);
+            if (std::all_of(tail.begin(), tail.end(),
+                            [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
+                return true;
+        }
+    }
+    return false;
+}
+
+// An old folder after the swap: the user's own entries in it (anything but
+// the files just replaced) go back into the folder, then it is removed. An
+// entry that cannot go back (the folder is read-only, or holds that name by
+// now) is never deleted: the old folder then stays, under a name of its own
+// beside the folder ("bin-kept"), so it neither blocks the next write nor
+// loses anything.
+void disposeOfOldFolder(const QString& old, const QString& folder, const QStringList& replaced,
+                        const std::function<bool(PairWriteStep)>& stopped)
+{
+    const QStringList entries =
+        QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool allBack = true;
+    QString ignored;
+    for (const QString& name : entries) {
+        if (isReplacedFile(name, replaced))
+            continue;
+        allBack = !entryExists(joinPath(folder, name)) &&
+                  renameEntry(joinPath(old, name), joinPath(folder, name), &ignored) && allBack;
+    }
+    if (stopped(PairWriteStep::KeptEntriesMovedBack))
+        return;
+    if (allBack) {
+        removeTree(old);
+        return;
+    }
+    for (const QString& name : entries) {
+        if (isReplacedFile(name, replaced))
+            QFile::remove(joinPath(old, name));
+    }
+    const QFileInfo info(folder);
+    for (int n = 1; n < 100; ++n) {
+        const QString kept = joinPath(info.path(), n == 1 ? info.fileName() + QStringLiteral("-kept")
+                                                          : QStringLiteral("%1-kept-%2").arg(info.fileName()).arg(n));
+        if (!entryExists(kept) && renameEntry(old, kept, &ignored))
+            return;
+    }
+}
+
+// Puts right what an interrupted replaceFilesTogether left: a folder set
+// aside and not yet replaced comes back; the fresh and the old folders go,
+// after the user's entries in them went back.
+void recoverInterruptedWrite(const QString& folder, const QString& fresh, const QString& aside,
+                             const QStringList& replaced)
+{
+    QString ignored;
+    if (!entryExists(folder) && QFileInfo(aside).isDir() && !isLink(QFileInfo(aside)))
+        renameEntry(aside, folder, &ignored);
+    for (const QString& leftover : {fresh, aside}) {
+        const QFileInfo info(leftover);
+        if (info.isDir() && !isLink(info))
+            disposeOfOldFolder(leftover, folder, replaced, [](PairWriteStep) { return false; });
+        else if (entryExists(leftover))
+            QFile::remove(leftover); // not ours to look into: a link goes, its target stays
+    }
 }
 
 } // namespace
 
-WriteResult writeFileSafely(const QString& path, const QByteArray& data)
+WriteResult checkReplaceable(const QString& path)
 {
-    return writeFilesSafely({{path, data}});
+    const QFileInfo info(path);
+    if (isLink(info))
+        return linkRefused(path);
+    if (!info.exists())
+        return WriteResult::success();
+    if (info.isDir())
+        return failed(path, QStringLiteral("it is a folder"));
+    // A pipe or a device would block or take the data somewhere else.
+    if (!info.isFile())
+        return failed(path, QStringLiteral("it is not a plain file"));
+    QFile existing(path);
+    if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
+        return failed(path, existing.errorString());
+    return WriteResult::success();
 }
 
-WriteResult writeFilesSafely(const QList<FileContent>& files)
+WriteResult writeFileSafely(const QString& path, const QByteArray& data)
 {
-    for (const FileContent& file : files) {
-        if (const std::optional<QString> refusal = refusesReplacement(file.path))
-            return failed(file.path, *refusal);
-    }
+    if (const WriteResult refusal = checkReplaceable(path); !refusal)
+        return refusal;
     // Unbuffered, so a failing write is seen at once with its own text rather
     // than at commit, where a failed flush could still rename a short file.
-    // Files not committed are discarded when their QSaveFile goes away.
-    std::vector<std::unique_ptr<QSaveFile>> pending;
+    // A file not committed is discarded when the QSaveFile goes away.
+    QSaveFile save(path);
+    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(save, data) || !save.commit())
+        return failed(path, save.errorString());
+    return WriteResult::success();
+}
+
+WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>& files, const PairWriteFaults& faults)
+{
+    const QString fresh = siblingFolder(folder, QStringLiteral("new"));
+    const QString aside = siblingFolder(folder, QStringLiteral("old"));
+    const auto stopped = [&faults](PairWriteStep step) { return faults.stopAt && faults.stopAt(step); };
+    const WriteResult interrupted = WriteResult::failure(QStringLiteral("the write was interrupted"));
+    QStringList names;
+    for (const FileContent& file : files)
+        names.append(file.path);
+    const auto target = [&folder](const FileContent& file) { return joinPath(folder, file.path); };
+
+    if (isLink(QFileInfo(folder)))
+        return linkRefused(folder);
+    recoverInterruptedWrite(folder, fresh, aside, names);
+
+    const QFileInfo folderInfo(folder);
+    const bool folderExists = folderInfo.exists();
+    QString error;
+    if (folderExists && !folderInfo.isDir())
+        return failed(folder, QStringLiteral("it is not a folder"));
+    // A folder the user made read-only is not replaced behind their back.
+    if (folderExists && !folderWritable(folder, &error))
+        return failed(folder, error);
     for (const FileContent& file : files) {
-        auto save = std::make_unique<QSaveFile>(file.path);
-        if (!save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return failed(file.path, save->errorString());
-        if (!writeAll(*save, file.data))
-            return failed(file.path, save->errorString());
-        pending.push_back(std::move(save));
+        if (const WriteResult refusal = checkReplaceable(target(file)); !refusal)
+            return refusal;
     }
-    for (std::size_t i = 0; i < pending.size(); ++i) {
-        if (!pending[i]->commit())
-            return failed(files.at(static_cast<qsizetype>(i)).path, pending[i]->errorString());
+
+    const QString first = files.isEmpty() ? folder : target(files.first());
+    if (!makeFolder(fresh, &error))
+        return failed(first, error);
+    if (stopped(PairWriteStep::FreshFolderMade))
+        return interrupted;
+    for (const FileContent& file : files) {
+        if (!writeNewFile(joinPath(fresh, file.path), file.data, modeOf(target(file)), &error)) {
+            removeTree(fresh);
+            return failed(target(file), error);
+        }
+        if (stopped(PairWriteStep::FileWritten))
+            return interrupted;
     }
+    syncFolder(fresh);
+
+    QString old; // where the old folder is once the new one is in place
+    if (!folderExists) {
+        if (!renameEntry(fresh, folder, &error)) {
+            removeTree(fresh);
+            return failed(folder, error);
+        }
+    } else {
+        setMode(fresh, modeOf(folder));
+        const Exchange exchange =
+            faults.withoutExchange ? Exchange::Unsupported : exchangeFolders(fresh, folder, &error);
+        if (exchange == Exchange::Failed) {
+            removeTree(fresh);
+            return failed(folder, error);
+        }
+        if (exchange == Exchange::Done) {
+            old = fresh;
+        } else {
+            if (!renameEntry(folder, aside, &error)) {
+                removeTree(fresh);
+                return failed(folder, error);
+            }
+            if (stopped(PairWriteStep::OldFolderSetAside))
+                return interrupted;
+            if (!renameEntry(fresh, folder, &error)) {
+                QString ignored;
+                renameEntry(aside, folder, &ignored);
+                removeTree(fresh);
+                return failed(folder, error);
+            }
+            old = aside;
+        }
+    }
+    syncFolder(QFileInfo(folder).path());
+    if (stopped(PairWriteStep::NewFolderInPlace))
+        return interrupted;
+    if (!old.isEmpty())
+        disposeOfOldFolder(old, folder, names, stopped);
     return WriteResult::success();
 }
 
 WriteResult keepBackupCopy(const QString& path)
 {
+    if (isLink(QFileInfo(path)))
+        return linkRefused(path);
     const ReadResult original = readWholeFile(path, -1);
     if (original.status == ReadResult::Status::Missing)
         return WriteResult::success();

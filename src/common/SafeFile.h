@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // The outcome of a write: success, or the system's own text for the failure.
 struct WriteResult
 {
@@ -15,28 +17,63 @@ struct WriteResult
     explicit operator bool() const { return ok; }
 };
 
+// Refuses a target that must not be replaced: a symbolic link (the write
+// would land wherever it points, maybe outside the project), a folder or
+// anything else that is no plain file, or a file the user made read-only
+// (the rename would replace it as long as its folder is writable).
+// Success when the path is free or holds a plain file we may replace.
+WriteResult checkReplaceable(const QString& path);
+
 // Replaces the file at path with data, or leaves it exactly as it was.
 //
 // The data goes to a temporary file in the same folder, which is then renamed
 // over the old file, so a crash, a full disk or a failing write never leaves a
-// half-written file behind. A file the user made read-only is refused rather
-// than silently replaced by the rename.
+// half-written file behind. Whatever checkReplaceable refuses is refused.
 WriteResult writeFileSafely(const QString& path, const QByteArray& data);
 
 struct FileContent
 {
-    QString path;
+    QString path; // for replaceFilesTogether: the file's name in the folder
     QByteArray data;
 };
 
-// Writes files that belong together (the two bank files): every file is
-// written in full before any of them replaces its old file, so a failure part
-// way leaves all of them as they were.
-WriteResult writeFilesSafely(const QList<FileContent>& files);
+// The steps of replaceFilesTogether, at which a test can stop it as if the
+// process had been killed there.
+enum class PairWriteStep
+{
+    FreshFolderMade,
+    FileWritten,       // once per file
+    OldFolderSetAside, // only where folders cannot be exchanged in one step
+    NewFolderInPlace,
+    KeptEntriesMovedBack,
+};
+
+struct PairWriteFaults
+{
+    // Returns true to stop at that step, leaving everything as it lies.
+    std::function<bool(PairWriteStep)> stopAt;
+    // Act as on a file system that cannot exchange two folders in one step.
+    bool withoutExchange = false;
+};
+
+// Writes files that belong together (the two bank files) into folder so that,
+// whatever happens, the folder holds either all the old files or all the new
+// ones, never a mix: the files are written into a fresh folder beside it
+// (".<name>-new"), which is then exchanged with the folder in one step
+// (renameat2 with RENAME_EXCHANGE); the old folder is removed afterwards.
+// Other entries of the folder, not written here, are moved over and kept.
+// Where the file system cannot exchange folders, the old folder is set aside
+// (".<name>-old") and the new one renamed into place: for a moment there is
+// no folder, but still never a mix. What an interrupted write leaves beside
+// the folder is cleaned up by the next one. folder must not be a link, nor
+// any of the files in it.
+WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>& files,
+                                 const PairWriteFaults& faults = {});
 
 // Keeps a copy of the file at path as <path>.bak (replacing an older copy), so
 // a file the program could not read is not lost when it is next replaced.
-// Nothing to do, and success, when there is no file at path.
+// Nothing to do, and success, when there is no file at path; refused when
+// path is a symbolic link, whose target is no file of ours to copy.
 WriteResult keepBackupCopy(const QString& path);
 
 // Files the program reads are small; anything larger than this is not one of

@@ -61,11 +61,12 @@ QString bank2Path(const QString& confFolder)
     return joinPath(joinPath(confFolder, QStringLiteral("bin")), QStringLiteral("bank2.bin"));
 }
 
-WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder)
+WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder, const PairWriteFaults& faults)
 {
-    // The bin folder is made again when someone removed it (one level: a
+    // Both or neither: a new block with old rules would not fit together. The
+    // bin folder is made again when someone removed it (one level: a
     // configuration folder that is gone stays gone, and the write says so).
-    QDir(confFolder).mkdir(QStringLiteral("bin"));
-    // Both or neither: a new block with old rules would not fit together.
-    return writeFilesSafely({{bank1Path(confFolder), images.bank1}, {bank2Path(confFolder), images.bank2}});
+    return replaceFilesTogether(
+        joinPath(confFolder, QStringLiteral("bin")),
+        {{QStringLiteral("bank1.bin"), images.bank1}, {QStringLiteral("bank2.bin"), images.bank2}}, faults);
 }

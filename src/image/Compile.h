@@ -31,6 +31,8 @@ QString bank1Path(const QString& confFolder);
 QString bank2Path(const QString& confFolder);
 
 // Writes both images into the configuration's bin folder (made when missing):
-// both files are replaced, or neither is. A failure is returned with the
-// system's text; the update must not go on then.
-WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder);
+// both files are replaced, or neither is, even when the program is killed
+// part way (see replaceFilesTogether). A failure is returned with the
+// system's text; the update must not go on then. A link where bin or a bank
+// file should be is refused. faults serve tests only.
+WriteResult Write_Bank_Files(const BankImages& images, const QString& confFolder, const PairWriteFaults& faults = {});

@@ -261,6 +261,10 @@ WriteResult SaveParGen(const ParGenModel& model, const QString& path)
     if (!bytes)
         return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(nativePath(path), error));
 
+    // Refused before anything is read or copied: a link would carry another
+    // file's content into the backup copy.
+    if (const WriteResult refusal = checkReplaceable(path); !refusal)
+        return refusal;
     // A file that cannot be read, or whose first node is no element (values
     // behind a declaration or comment are never read), holds values the user
     // never saw in the window; keep it before it is replaced, and replace

@@ -203,6 +203,8 @@ WriteResult S7ProtocolModel::Save(const QString& path)
     if (!bytes)
         return WriteResult::failure(error);
 
+    if (const WriteResult refusal = checkReplaceable(path); !refusal)
+        return refusal;
     // A file that was not read whole holds more than the lists: keep it aside
     // before its first replacement, and never replace it without that copy.
     const bool keepCopy = !m_incompleteFile.isEmpty() && m_incompleteFile == absolutePath(path);

@@ -153,6 +153,9 @@ int main(int argc, char* argv[])
     QTextStream(problems.isEmpty() ? stdout : stderr) << report;
     // The configurator starts the updater without a console, so the report
     // is also left beside it.
-    writeFileSafely(joinPath(folder, QStringLiteral("Ethernet_Update.log")), report.toUtf8());
+    const WriteResult logged =
+        writeFileSafely(joinPath(folder, QStringLiteral("Ethernet_Update.log")), report.toUtf8());
+    if (!logged)
+        QTextStream(stderr) << logged.error << '\n';
     return problems.isEmpty() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void everyWriteFailsCleanly();
     void writersSucceedWhereNothingStandsInTheWay_data();
     void writersSucceedWhereNothingStandsInTheWay();
+    void writesNeverFollowALink_data();
+    void writesNeverFollowALink();
 };
 
 void TestFailureMatrix::initTestCase()
@@ -234,6 +237,113 @@ void TestFailureMatrix::writersSucceedWhereNothingStandsInTheWay()
     QVERIFY2(result, qPrintable(result.error));
     for (const QString& name : writer.files)
         QVERIFY(readBytes(joinPath(folder, name)) != "old");
+}
+
+// Every file below root with its bytes; folders end in "/", links show
+// their target after "->".
+QMap<QString, QByteArray> treeOf(const QString& root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = QDir(root).relativeFilePath(path);
+        if (info.isSymLink())
+            tree.insert(name, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isDir())
+            tree.insert(name + u'/', {});
+        else
+            tree.insert(name, readBytes(path));
+    }
+    return tree;
+}
+
+void TestFailureMatrix::writesNeverFollowALink_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("link");   // relative to the root
+    QTest::addColumn<QString>("target"); // relative to the root; a missing target makes a dangling link
+    QTest::addColumn<QByteArray>("targetBytes");
+
+    // A target that does not read as one of our files would be kept as a
+    // .bak copy before the save, inside the project.
+    const QByteArray unreadable = "not xml <";
+    const QByteArray wellFormed = "<Old>outside</Old>";
+    QTest::newRow("ParGen.xml to a file") << "ParGen.xml"
+                                          << "conf/ParGen.xml"
+                                          << "outside/victim" << wellFormed;
+    QTest::newRow("ParGen.xml to an unreadable file") << "ParGen.xml"
+                                                      << "conf/ParGen.xml"
+                                                      << "outside/victim" << unreadable;
+    QTest::newRow("ParGen.xml dangling") << "ParGen.xml"
+                                         << "conf/ParGen.xml"
+                                         << "outside/missing" << QByteArray();
+    QTest::newRow("ParGen.xml.bak to a file") << "ParGen.xml"
+                                              << "conf/ParGen.xml.bak"
+                                              << "outside/victim" << wellFormed;
+    QTest::newRow("S7_Protocol.xml to a file") << "S7_Protocol.xml"
+                                               << "conf/S7_Protocol.xml"
+                                               << "outside/victim" << wellFormed;
+    QTest::newRow("S7_Protocol.xml dangling") << "S7_Protocol.xml"
+                                              << "conf/S7_Protocol.xml"
+                                              << "outside/missing" << QByteArray();
+    QTest::newRow("bin to a folder") << "bank files"
+                                     << "conf/bin"
+                                     << "outside/folder" << QByteArray();
+    QTest::newRow("bin dangling") << "bank files"
+                                  << "conf/bin"
+                                  << "outside/missing" << QByteArray();
+    QTest::newRow("bank1.bin to a file") << "bank files"
+                                         << "conf/bin/bank1.bin"
+                                         << "outside/victim" << wellFormed;
+    QTest::newRow("bank2.bin dangling") << "bank files"
+                                        << "conf/bin/bank2.bin"
+                                        << "outside/missing" << QByteArray();
+    QTest::newRow("Quendil.xml to a file") << "Quendil.xml"
+                                           << "prog/Quendil.xml"
+                                           << "outside/victim" << wellFormed;
+    QTest::newRow("Ethernet_Update.xml to a file") << "Ethernet_Update.xml"
+                                                   << "prog/Ethernet_Update.xml"
+                                                   << "outside/victim" << wellFormed;
+    QTest::newRow("Ethernet_Update.xml dangling") << "Ethernet_Update.xml"
+                                                  << "prog/Ethernet_Update.xml"
+                                                  << "outside/missing" << QByteArray();
+}
+
+void TestFailureMatrix::writesNeverFollowALink()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(QByteArray, targetBytes);
+
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("conf"))));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("prog"))));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("outside/folder"))));
+    writeBytes(root.filePath(QStringLiteral("outside/folder/bank1.bin")), "outside bank 1");
+    writeBytes(root.filePath(QStringLiteral("outside/folder/bank2.bin")), "outside bank 2");
+    if (!targetBytes.isNull())
+        writeBytes(root.filePath(target), targetBytes);
+    // The project's own files, unreadable where a backup copy could follow.
+    if (link != QStringLiteral("conf/bin"))
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("conf/bin"))));
+    if (link.endsWith(QStringLiteral(".bak")))
+        writeBytes(root.filePath(QStringLiteral("conf/ParGen.xml")), "not xml <");
+    QVERIFY(QFile::link(root.filePath(target), root.filePath(link)));
+
+    const QMap<QString, QByteArray> before = treeOf(root.path());
+    const WriteResult result = writer.write(root.path());
+
+    QVERIFY2(!result, "a write through a symbolic link was reported as success");
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(root.filePath(link))), qPrintable(result.error));
+    QVERIFY2(result.error.contains(QStringLiteral("symbolic link")), qPrintable(result.error));
+    // Nothing anywhere changed: not the target, not the project (no copy of
+    // the target as .bak, no new file beside the link, no temporary file).
+    QCOMPARE(treeOf(root.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestFailureMatrix)

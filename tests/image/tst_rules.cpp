@@ -3,6 +3,8 @@
 #include "image/RuleCodes.h"
 #include "image/RuleTable.h"
 
+#include "common/Paths.h"
+
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -121,6 +123,9 @@ private Q_SLOTS:
     void bankFilesAreWrittenWhole();
     void bankFileFailuresAreReported_data();
     void bankFileFailuresAreReported();
+    void bankPairSurvivesAnInterruptionAnywhere_data();
+    void bankPairSurvivesAnInterruptionAnywhere();
+    void userFileThatCannotGoBackIsKept();
     void decodeGivesBackTheTexts();
     void decodeNoticesDamage();
 };
@@ -420,6 +425,106 @@ void TestRules::bankFileFailuresAreReported()
     QVERIFY(!written.error.isEmpty());
     if (how == QStringLiteral("bank1"))
         QCOMPARE(readBytes(bin + QStringLiteral("/bank2.bin")), oldBank2); // nothing after the failure
+}
+
+void TestRules::bankPairSurvivesAnInterruptionAnywhere_data()
+{
+    QTest::addColumn<bool>("exchange");
+    QTest::newRow("folders exchanged in one step") << true;
+    QTest::newRow("file system without that exchange") << false;
+}
+
+void TestRules::bankPairSurvivesAnInterruptionAnywhere()
+{
+    // The process is stopped at every step of the write in turn, as a kill
+    // would stop it there; nothing of the write is undone. Whatever the step,
+    // bin holds a pair of one compile, and the next write leaves no trace
+    // of the interrupted one.
+    QFETCH(bool, exchange);
+
+    auto images = [](char fill) {
+        BankImages banks;
+        banks.bank1 = QByteArray(2048, fill);
+        banks.bank2 = QByteArray(28672, static_cast<char>(fill + 1));
+        return banks;
+    };
+    const BankImages older = images('a');
+    const BankImages newer = images('m');
+    const BankImages newest = images('x');
+    auto pairIn = [](const QString& folder) {
+        return std::pair(readBytes(bank1Path(folder)), readBytes(bank2Path(folder)));
+    };
+
+    for (int stopAt = 1;; ++stopAt) {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        QVERIFY(Write_Bank_Files(older, folder));
+        // A file of the user's own in bin stays there through everything; a
+        // temporary file that an earlier kind of write left goes.
+        writeBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("notes.txt")), "mine");
+        writeBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin.Xy12Zq")), "half");
+
+        int steps = 0;
+        bool setAside = false;
+        PairWriteFaults faults;
+        faults.withoutExchange = !exchange;
+        faults.stopAt = [&](PairWriteStep step) {
+            setAside = setAside || step == PairWriteStep::OldFolderSetAside;
+            return ++steps == stopAt;
+        };
+        const bool finished = Write_Bank_Files(newer, folder, faults).ok;
+        QVERIFY(finished || steps == stopAt);
+
+        const auto pair = pairIn(folder);
+        const bool olderPair = pair == std::pair(older.bank1, older.bank2);
+        const bool newerPair = pair == std::pair(newer.bank1, newer.bank2);
+        // Without the exchange, bin is missing for one step (never mixed).
+        const bool binMissing = !exchange && !QFileInfo::exists(joinPath(folder, QStringLiteral("bin")));
+        QVERIFY2(olderPair || newerPair || binMissing, qPrintable(QStringLiteral("stopped at step %1").arg(stopAt)));
+        QVERIFY(!finished || newerPair);
+        // ext4 and tmpfs exchange folders in one step; the fallback is only
+        // taken where that is not so.
+        if (finished)
+            QCOMPARE(setAside, !exchange);
+
+        QVERIFY(Write_Bank_Files(newest, folder));
+        QCOMPARE(pairIn(folder), std::pair(newest.bank1, newest.bank2));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("bin")});
+        QCOMPARE(QDir(joinPath(folder, QStringLiteral("bin")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), QStringLiteral("notes.txt")}));
+        QCOMPARE(readBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("notes.txt"))),
+                 QByteArray("mine"));
+        if (finished)
+            break;
+    }
+}
+
+void TestRules::userFileThatCannotGoBackIsKept()
+{
+    // Killed after the swap, the old bin (with the user's file) lies beside
+    // the new one; meanwhile a file of that name appeared in bin. Neither is
+    // lost: the old folder stays as bin-kept.
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    BankImages banks;
+    banks.bank1 = QByteArray(2048, '1');
+    banks.bank2 = QByteArray(28672, '2');
+    QVERIFY(Write_Bank_Files(banks, dir.path()));
+    writeBytes(joinPath(bin, QStringLiteral("notes.txt")), "old notes");
+    PairWriteFaults faults;
+    faults.stopAt = [](PairWriteStep step) { return step == PairWriteStep::NewFolderInPlace; };
+    QVERIFY(!Write_Bank_Files(banks, dir.path(), faults));
+    writeBytes(joinPath(bin, QStringLiteral("notes.txt")), "new notes");
+
+    QVERIFY(Write_Bank_Files(banks, dir.path()));
+    QCOMPARE(readBytes(joinPath(bin, QStringLiteral("notes.txt"))), QByteArray("new notes"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("bin"), QStringLiteral("bin-kept")}));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("bin-kept"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("notes.txt")});
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("bin-kept/notes.txt"))), QByteArray("old notes"));
 }
 
 void TestRules::decodeGivesBackTheTexts()

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void realClientRefusesAHostThatIsNoAddress();
 
     void updaterStandIn();
+    void updaterWritesNoLogThroughALink();
 };
 
 void TestUpdate::jobShapes_data()
@@ -311,6 +312,24 @@ void TestUpdate::updaterStandIn()
     QVERIFY2(run.log.contains(QStringLiteral("missing")), qPrintable(run.log));
     QVERIFY(QFile::remove(jobFilePath(dir.path())));
     QCOMPARE(runUpdater(dir.path()).exitCode, 1);
+}
+
+void TestUpdate::updaterWritesNoLogThroughALink()
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+    writeBytes(outside, "not the updater's");
+    const QString prog = dir.filePath(QStringLiteral("prog"));
+    QVERIFY(QDir().mkpath(prog));
+    const QString log = joinPath(prog, QStringLiteral("Ethernet_Update.log"));
+    QVERIFY(QFile::link(outside, log));
+
+    const UpdaterRun run = runUpdater(prog);
+    QCOMPARE(run.exitCode, 1); // there is no job
+    QCOMPARE(readBytes(outside), QByteArray("not the updater's"));
+    QVERIFY(QFileInfo(log).isSymLink());
+    QVERIFY2(run.output.contains(QDir::toNativeSeparators(log)) && run.output.contains(QStringLiteral("symbolic link")),
+             qPrintable(run.output));
 }
 
 QTEST_GUILESS_MAIN(TestUpdate)
