@@ -61,6 +61,13 @@ bool entryExists(const QString& path)
 
 // The small file-system steps of replaceFilesTogether, each with the
 // system's own text on failure.
+enum class Exchange
+{
+    Done,
+    Unsupported,
+    Failed,
+};
+
 #ifdef Q_OS_UNIX
 QByteArray encoded(const QString& path)
 {
@@ -87,13 +94,6 @@ bool renameEntry(const QString& from, const QString& to, QString* error)
     *error = systemText(errno);
     return false;
 }
-
-enum class Exchange
-{
-    Done,
-    Unsupported,
-    Failed,
-};
 
 Exchange exchangeFolders(const QString& a, const QString& b, QString* error)
 {
@@ -188,13 +188,6 @@ bool renameEntry(const QString& from, const QString& to, QString* error)
     *error = QStringLiteral("it cannot be renamed");
     return false;
 }
-
-enum class Exchange
-{
-    Done,
-    Unsupported,
-    Failed,
-};
 
 Exchange exchangeFolders(const QString&, const QString&, QString*)
 {
