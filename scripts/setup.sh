@@ -4,7 +4,7 @@
 
 GC_PACKAGES=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libpugixml-dev
     fonts-dejavu-core xvfb xauth
 )
 

@@ -95,3 +95,23 @@ struct ReadResult
 
 // Reads a whole file of at most maxBytes bytes.
 ReadResult readWholeFile(const QString& path, qint64 maxBytes = Max_Read_File_Size);
+
+// What a loader reads: the bytes of a file (or that there is none, or why it
+// could not be read) and its path, for the messages. Every loader takes one,
+// so tests and fuzzers hand it bytes from memory; the loader that takes a
+// path reads the file into one.
+struct FileBytes
+{
+    QString path;
+    ReadResult read;
+
+    // The file at path, read whole (at most Max_Read_File_Size bytes).
+    static FileBytes of(const QString& path) { return {path, readWholeFile(path)}; }
+    // bytes, as if read from a file at path.
+    static FileBytes held(const QString& path, const QByteArray& bytes)
+    {
+        return {path, {ReadResult::Status::Read, bytes, {}}};
+    }
+    // No file at path.
+    static FileBytes absent(const QString& path) { return {path, {}}; }
+};

@@ -2,21 +2,13 @@
 
 #include "common/SafeFile.h"
 
+#include "common/XmlRead.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 namespace {
-
-// Our files are three levels deep. A limit keeps a hostile file from
-// exhausting the stack of the recursive tree teardown and writer.
-constexpr int kMaxDepth = 256;
-
-QString positionedError(const QString& message, qint64 line, qint64 column)
-{
-    return QStringLiteral("%1 (line %2, column %3)").arg(message).arg(line).arg(column);
-}
 
 // Writes element text so that it reads back unchanged. A reader turns a raw
 // carriage return into a line feed, so it goes out as a character reference;
@@ -132,115 +124,28 @@ XmlNode& XmlNode::setAttribute(const QString& attributeName, const QString& attr
 
 std::optional<XmlDocument> parseXml(const QByteArray& data, QString* error)
 {
-    QXmlStreamReader reader(data);
-    // Prefixed names are taken as plain names: our files use none, and a
-    // stray prefix must not turn a readable file into a malformed one.
-    reader.setNamespaceProcessing(false);
-
-    XmlDocument document;
-    // Open elements, innermost last. A parent's children vector is only
-    // appended to while that parent is innermost, so the pointers stay valid.
-    std::vector<XmlNode*> open;
-    auto append = [&](XmlNode node) -> XmlNode& {
-        std::vector<XmlNode>& siblings = open.empty() ? document.nodes : open.back()->children;
-        siblings.push_back(std::move(node));
-        return siblings.back();
-    };
-
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartDocument:
-            if (!reader.documentVersion().isEmpty()) {
-                XmlNode declaration;
-                declaration.kind = XmlNode::Kind::Declaration;
-                declaration.name = QStringLiteral("xml");
-                declaration.value = QStringLiteral("version=\"%1\"").arg(reader.documentVersion().toString());
-                if (!reader.documentEncoding().isEmpty())
-                    declaration.value += QStringLiteral(" encoding=\"%1\"").arg(reader.documentEncoding().toString());
-                document.nodes.push_back(std::move(declaration));
-            }
-            break;
-        case QXmlStreamReader::DTD: {
-            XmlNode doctype;
-            doctype.kind = XmlNode::Kind::DocumentType;
-            doctype.name = reader.dtdName().toString();
-            doctype.value = reader.text().toString();
-            append(std::move(doctype));
-            break;
-        }
-        case QXmlStreamReader::StartElement: {
-            if (open.size() >= static_cast<std::size_t>(kMaxDepth)) {
-                if (error)
-                    *error = positionedError(QStringLiteral("Elements are nested too deeply"), reader.lineNumber(),
-                                             reader.columnNumber());
-                return std::nullopt;
-            }
-            XmlNode element = XmlNode::element(reader.qualifiedName().toString());
-            const QXmlStreamAttributes attributes = reader.attributes();
-            for (const QXmlStreamAttribute& attribute : attributes)
-                element.attributes.append({attribute.qualifiedName().toString(), attribute.value().toString()});
-            open.push_back(&append(std::move(element)));
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!open.empty())
-                open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference: {
-            // Outside the root only whitespace can occur; it is no node.
-            if (open.empty())
-                break;
-            std::vector<XmlNode>& siblings = open.back()->children;
-            if (!siblings.empty() && siblings.back().kind == XmlNode::Kind::Text) {
-                siblings.back().value += reader.text();
-            } else {
-                XmlNode text;
-                text.kind = XmlNode::Kind::Text;
-                text.value = reader.text().toString();
-                siblings.push_back(std::move(text));
-            }
-            break;
-        }
-        case QXmlStreamReader::Comment:
-            append(XmlNode::comment(reader.text().toString()));
-            break;
-        case QXmlStreamReader::ProcessingInstruction: {
-            XmlNode instruction;
-            instruction.kind = XmlNode::Kind::ProcessingInstruction;
-            instruction.name = reader.processingInstructionTarget().toString();
-            instruction.value = reader.processingInstructionData().toString();
-            append(std::move(instruction));
-            break;
-        }
-        case QXmlStreamReader::NoToken:
-        case QXmlStreamReader::Invalid:
-        case QXmlStreamReader::EndDocument:
-            break;
-        }
-    }
-    if (reader.hasError()) {
-        if (error)
-            *error = positionedError(reader.errorString(), reader.lineNumber(), reader.columnNumber());
-        return std::nullopt;
-    }
+    XmlReadError failure;
+    std::optional<XmlDocument> document = readXml(data, &failure);
+    if (!document && error)
+        *error = xmlErrorText(failure);
     return document;
 }
 
-XmlFile loadXmlFile(const QString& path)
+XmlFile loadXmlFile(const FileBytes& file)
 {
     XmlFile result;
-    const ReadResult read = readWholeFile(path);
-    if (read.status == ReadResult::Status::Missing) {
+    switch (file.read.status) {
+    case ReadResult::Status::Missing:
         result.status = XmlFile::Status::Missing;
         return result;
-    }
-    if (read.status == ReadResult::Status::Failed) {
+    case ReadResult::Status::Failed:
         result.status = XmlFile::Status::Failed;
-        result.error = read.error;
+        result.error = file.read.error;
         return result;
+    case ReadResult::Status::Read:
+        break;
     }
-    std::optional<XmlDocument> document = parseXml(read.bytes, &result.error);
+    std::optional<XmlDocument> document = parseXml(file.read.bytes, &result.error);
     if (!document) {
         result.status = XmlFile::Status::Failed;
         return result;
@@ -248,6 +153,11 @@ XmlFile loadXmlFile(const QString& path)
     result.status = XmlFile::Status::Loaded;
     result.document = std::move(*document);
     return result;
+}
+
+XmlFile loadXmlFile(const QString& path)
+{
+    return loadXmlFile(FileBytes::of(path));
 }
 
 std::optional<QByteArray> serializeXml(const XmlDocument& document, QString* error)

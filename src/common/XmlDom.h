@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SafeFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -79,6 +81,8 @@ struct XmlFile
     QString error;
 };
 
+// Parses what was read of a file.
+XmlFile loadXmlFile(const FileBytes& file);
 // Reads and parses the file at path.
 XmlFile loadXmlFile(const QString& path);
 

@@ -2,10 +2,13 @@
 
 #include "common/Conversion.h"
 #include "common/IpParsers.h"
-#include "common/XmlDom.h"
+#include "common/XmlRead.h"
 #include "image/RuleCodes.h"
 
 #include <QDir>
+
+#include <cstring>
+#include <string_view>
 
 namespace R = RuleRecordLayout;
 
@@ -27,72 +30,125 @@ quint32 getLittleEndian(std::span<const quint8, R::Record_Size> in, int offset, 
     return value;
 }
 
+// The attributes a rule record is made of.
+enum class RuleAttribute
+{
+    Enable,
+    PLC_Address,
+    PLC_Port,
+    PLC_Type,
+    Rack,
+    Slot,
+    Data_Type,
+    String_Len,
+    Data_Identifier,
+    DB_Number,
+    PLC_Area,
+    PLC_Add,
+    PLC_Bit,
+    PollTime,
+    OnChange,
+    OnCMD,
+    Position,
+    Bit,
+    Swap,
+    SwapWord,
+    Count,
+};
+
+constexpr std::string_view kRuleAttributeNames[] = {
+    "Enable",     "PLC_Address",     "PLC_Port",  "PLC_Type", "Rack",    "Slot",    "Data_Type",
+    "String_Len", "Data_Identifier", "DB_Number", "PLC_Area", "PLC_Add", "PLC_Bit", "PollTime",
+    "OnChange",   "OnCMD",           "Position",  "Bit",      "Swap",    "SwapWord"};
+static_assert(std::size(kRuleAttributeNames) == static_cast<std::size_t>(RuleAttribute::Count));
+
 // The attributes of one row element, read on their own: a missing attribute
-// or a text that is no number takes the field's fallback.
+// or a text that is no number takes the field's fallback. The row is walked
+// once and its texts are read in place, without a copy: a full table holds
+// 21 000 of them.
 class RowReader
 {
 public:
-    explicit RowReader(const XmlNode& row) : m_row(row) {}
+    explicit RowReader(const pugi::xml_node& row)
+    {
+        m_values.fill(nullptr);
+        for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view name(a.name());
+            for (std::size_t i = 0; i < m_values.size(); ++i) {
+                // The first of a name counts, as a lookup by name finds it.
+                if (!m_values[i] && kRuleAttributeNames[i] == name) {
+                    m_values[i] = a.value();
+                    break;
+                }
+            }
+        }
+    }
 
-    QString text(QStringView name) const { return m_row.attribute(name).value_or(QString()); }
+    Utf16Text text(RuleAttribute name) const { return Utf16Text(raw(name)); }
     // Whole numbers keep their low bits in the narrower fields, as two's
     // complement for a negative number.
-    quint32 number(QStringView name, int fallback) const
+    quint32 number(RuleAttribute name, int fallback) const
     {
-        return static_cast<quint32>(strToIntDef(text(name), fallback));
+        return static_cast<quint32>(strToIntDef(text(name).view(), fallback));
     }
-    bool yes(QStringView name) const { return isFlagYes(text(name)); }
+    bool yes(RuleAttribute name) const { return std::strcmp(raw(name), "Y") == 0; }
 
 private:
-    const XmlNode& m_row;
+    const char* raw(RuleAttribute name) const
+    {
+        const char* value = m_values[static_cast<std::size_t>(name)];
+        return value ? value : "";
+    }
+
+    std::array<const char*, static_cast<std::size_t>(RuleAttribute::Count)> m_values{};
 };
 
-Rule_Record recordOf(const XmlNode& row, bool writeRule)
+Rule_Record recordOf(const pugi::xml_node& row, bool writeRule)
 {
     const RowReader a(row);
     Rule_Record r;
 
     IpBytes ip{};
-    if (!Get_IP_Bytes(a.text(u"PLC_Address"), ip))
+    if (!Get_IP_Bytes(a.text(RuleAttribute::PLC_Address).view(), ip))
         r.PLC_IP = quint32(ip[0]) << 24 | quint32(ip[1]) << 16 | quint32(ip[2]) << 8 | quint32(ip[3]);
-    r.PLC_Port = static_cast<quint16>(a.number(u"PLC_Port", 0));
-    r.PLC_Type_Code = PLC_Type_Code(a.text(u"PLC_Type"));
+    r.PLC_Port = static_cast<quint16>(a.number(RuleAttribute::PLC_Port, 0));
+    r.PLC_Type_Code = PLC_Type_Code(a.text(RuleAttribute::PLC_Type).view());
     // Unsigned arithmetic: a hand-edited rack of any size wraps, never overflows.
-    r.Rack_Slot = static_cast<quint8>(a.number(u"Rack", 0) * 32u + a.number(u"Slot", 0));
+    r.Rack_Slot = static_cast<quint8>(a.number(RuleAttribute::Rack, 0) * 32u + a.number(RuleAttribute::Slot, 0));
 
-    const RuleCodes::DataTypeCode type = Data_Type_Code(a.text(u"Data_Type"));
+    const RuleCodes::DataTypeCode type = Data_Type_Code(a.text(RuleAttribute::Data_Type).view());
     r.Data_Type_Code = type.code;
-    r.Data_Len =
-        type.code == RuleCodes::Data_Type_String ? static_cast<quint8>(a.number(u"String_Len", 0)) : type.length;
-    r.Data_Identifier_Code = Data_Identifier_Code(a.text(u"Data_Identifier"));
-    r.DB_Number = static_cast<quint16>(a.number(u"DB_Number", 0));
-    r.PLC_Area_Code = PLC_Area_Code(a.text(u"PLC_Area"));
-    r.PLC_Add = static_cast<quint16>(a.number(u"PLC_Add", 0));
-    r.PLC_Bit = static_cast<quint8>(a.number(u"PLC_Bit", 0));
-    r.Poll_Time = a.number(u"PollTime", 1000);
+    r.Data_Len = type.code == RuleCodes::Data_Type_String ? static_cast<quint8>(a.number(RuleAttribute::String_Len, 0))
+                                                          : type.length;
+    r.Data_Identifier_Code = Data_Identifier_Code(a.text(RuleAttribute::Data_Identifier).view());
+    r.DB_Number = static_cast<quint16>(a.number(RuleAttribute::DB_Number, 0));
+    r.PLC_Area_Code = PLC_Area_Code(a.text(RuleAttribute::PLC_Area).view());
+    r.PLC_Add = static_cast<quint16>(a.number(RuleAttribute::PLC_Add, 0));
+    r.PLC_Bit = static_cast<quint8>(a.number(RuleAttribute::PLC_Bit, 0));
+    r.Poll_Time = a.number(RuleAttribute::PollTime, 1000);
 
     r.Rule_Flags = 0;
     if (writeRule) {
         r.Rule_Flags = R::Flag_Write_Rule;
-        if (a.yes(u"OnChange"))
+        if (a.yes(RuleAttribute::OnChange))
             r.Rule_Flags |= R::Flag_OnChange;
-        if (a.yes(u"OnCMD"))
+        if (a.yes(RuleAttribute::OnCMD))
             r.Rule_Flags |= R::Flag_OnCMD;
     }
-    r.Position = static_cast<quint16>(a.number(u"Position", 0));
-    r.Start_Bit = static_cast<quint8>(a.number(u"Bit", 0));
-    if (a.yes(u"Swap"))
+    r.Position = static_cast<quint16>(a.number(RuleAttribute::Position, 0));
+    r.Start_Bit = static_cast<quint8>(a.number(RuleAttribute::Bit, 0));
+    if (a.yes(RuleAttribute::Swap))
         r.Rule_Flags |= R::Flag_Swap;
-    if (a.yes(u"SwapWord"))
+    if (a.yes(RuleAttribute::SwapWord))
         r.Rule_Flags |= R::Flag_SwapWord;
     return r;
 }
 
 // The rows of a section that become records: element children whose Enable
 // is exactly "Y" (a missing Enable skips the row).
-bool compiles(const XmlNode& row)
+bool compiles(const pugi::xml_node& row)
 {
-    return row.isElement() && row.attribute(u"Enable") == QStringLiteral("Y");
+    return row.type() == pugi::node_element && std::strcmp(row.attribute("Enable").value(), "Y") == 0;
 }
 
 } // namespace
@@ -138,32 +194,37 @@ Rule_Record Rule_Record::readFrom(std::span<const quint8, R::Record_Size> in)
     return r;
 }
 
-RuleRead Rule_Table::Read_S7_Rules(const QString& path)
+RuleRead Rule_Table::Read_S7_Rules(const FileBytes& file)
 {
     RuleRead result;
-    const XmlFile file = loadXmlFile(path);
-    if (file.status == XmlFile::Status::Missing)
+    if (file.read.status == ReadResult::Status::Missing)
         return result;
-    const QString where = QDir::toNativeSeparators(path);
+    const QString where = QDir::toNativeSeparators(file.path);
     result.status = RuleRead::Status::Failed;
-    if (file.status == XmlFile::Status::Failed) {
-        result.error = QStringLiteral("Cannot load \"%1\": %2").arg(where, file.error);
+    if (file.read.status == ReadResult::Status::Failed) {
+        result.error = QStringLiteral("Cannot load \"%1\": %2").arg(where, file.read.error);
+        return result;
+    }
+    XmlReadError fault;
+    const std::optional<CheckedXml> document = CheckedXml::parse(file.read.bytes, &fault);
+    if (!document) {
+        result.error = QStringLiteral("Cannot load \"%1\": %2").arg(where, xmlErrorText(fault));
         return result;
     }
 
     // The root is whatever node comes first; its name is not checked.
-    const XmlNode* root = file.document.firstNode();
-    const XmlNode* sections[2] = {};
-    const QStringView names[2] = {u"S7_Protocol_Read", u"S7_Protocol_Write"};
+    const pugi::xml_node root = document->firstNode();
+    pugi::xml_node sections[2];
+    const char* const names[2] = {"S7_Protocol_Read", "S7_Protocol_Write"};
     int enabled = 0;
     for (int s = 0; s < 2; ++s) {
-        sections[s] = root ? root->firstChildElement(names[s]) : nullptr;
+        sections[s] = firstChildElement(root, names[s]);
         if (!sections[s]) {
             result.error = QStringLiteral("Cannot compile \"%1\": its root element holds no %2 section")
-                               .arg(where, names[s].toString());
+                               .arg(where, QString::fromLatin1(names[s]));
             return result;
         }
-        for (const XmlNode& row : sections[s]->children)
+        for (pugi::xml_node row = sections[s].first_child(); row; row = row.next_sibling())
             enabled += compiles(row) ? 1 : 0;
     }
     // Only a hand-edited file can hold more: refuse it whole rather than
@@ -179,7 +240,7 @@ RuleRead Rule_Table::Read_S7_Rules(const QString& path)
 
     int k = 0;
     for (int s = 0; s < 2; ++s) {
-        for (const XmlNode& row : sections[s]->children) {
+        for (pugi::xml_node row = sections[s].first_child(); row; row = row.next_sibling()) {
             if (compiles(row))
                 m_records[static_cast<std::size_t>(k++)] = recordOf(row, s == 1);
         }

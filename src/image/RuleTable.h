@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SafeFile.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -91,7 +93,8 @@ public:
     // exactly "Y" becomes a record. Fails, naming the cause, when the file
     // cannot be loaded, when a section is missing, or when the enabled rules
     // do not fit the table.
-    RuleRead Read_S7_Rules(const QString& path);
+    RuleRead Read_S7_Rules(const FileBytes& file);
+    RuleRead Read_S7_Rules(const QString& path) { return Read_S7_Rules(FileBytes::of(path)); }
 
     // Appends the 1024 records at position; gives position + 28672, or
     // nothing (and writes nothing) when they do not fit the buffer.
