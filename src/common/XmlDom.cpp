@@ -6,60 +6,138 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamWriter>
 
 namespace {
 
-// Writes element text so that it reads back unchanged. A reader turns a raw
-// carriage return into a line feed, so it goes out as a character reference;
-// the writer already does the same for attribute values.
-void writeText(QXmlStreamWriter& writer, const QString& text)
+// Writes the document as UTF-16, then turns it into UTF-8 in one go: one
+// growing buffer instead of a stream and a string per write.
+//
+// Text goes out so that it reads back unchanged: '<', '>', '&' and '"' as
+// references; in attribute values also tab, line feed and carriage return
+// (a reader turns them into blanks otherwise), in element text the carriage
+// return (a reader turns it into a line feed). A character that XML cannot
+// carry at all (most control characters, U+FFFE, U+FFFF, half of a surrogate
+// pair) fails the write rather than being dropped.
+class XmlWriter
 {
-    qsizetype start = 0;
-    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', start)) {
-        if (cr > start)
-            writer.writeCharacters(text.sliced(start, cr - start));
-        writer.writeEntityReference(QStringLiteral("#13"));
-        start = cr + 1;
-    }
-    if (start < text.size())
-        writer.writeCharacters(text.sliced(start));
-}
-
-void writeNode(QXmlStreamWriter& writer, const XmlNode& node)
-{
-    switch (node.kind) {
-    case XmlNode::Kind::Element:
-        if (node.children.empty() && node.value.isEmpty()) {
-            writer.writeEmptyElement(node.name);
-            for (const auto& [name, value] : node.attributes)
-                writer.writeAttribute(name, value);
+public:
+    void node(const XmlNode& node)
+    {
+        switch (node.kind) {
+        case XmlNode::Kind::Element:
+            content();
+            m_out += u'<';
+            m_out += node.name;
+            for (const auto& [name, value] : node.attributes) {
+                m_out += u' ';
+                m_out += name;
+                m_out += u"=\"";
+                escaped(value, true);
+                m_out += u'"';
+            }
+            m_startTagOpen = true;
+            text(node.value);
+            for (const XmlNode& child : node.children)
+                this->node(child);
+            // An element that got no content is written as an empty element.
+            if (m_startTagOpen) {
+                m_out += u"/>";
+                m_startTagOpen = false;
+                return;
+            }
+            m_out += u"</";
+            m_out += node.name;
+            m_out += u'>';
+            return;
+        case XmlNode::Kind::Text:
+            text(node.value);
+            return;
+        case XmlNode::Kind::Comment:
+            content();
+            m_out += u"<!--";
+            m_out += node.value;
+            m_out += u"-->";
+            return;
+        case XmlNode::Kind::ProcessingInstruction:
+            content();
+            m_out += u"<?";
+            m_out += node.name;
+            if (!node.value.isEmpty()) {
+                m_out += u' ';
+                m_out += node.value;
+            }
+            m_out += u"?>";
+            return;
+        case XmlNode::Kind::Declaration:
+        case XmlNode::Kind::DocumentType:
+            // Never written: our files carry no declaration and no document type.
             return;
         }
-        writer.writeStartElement(node.name);
-        for (const auto& [name, value] : node.attributes)
-            writer.writeAttribute(name, value);
-        if (!node.value.isEmpty())
-            writeText(writer, node.value);
-        for (const XmlNode& child : node.children)
-            writeNode(writer, child);
-        writer.writeEndElement();
-        return;
-    case XmlNode::Kind::Text:
-        writeText(writer, node.value);
-        return;
-    case XmlNode::Kind::Comment:
-        writer.writeComment(node.value);
-        return;
-    case XmlNode::Kind::ProcessingInstruction:
-        writer.writeProcessingInstruction(node.name, node.value);
-        return;
-    case XmlNode::Kind::Declaration:
-    case XmlNode::Kind::DocumentType:
-        // Never written: our files carry no declaration and no document type.
-        return;
     }
-}
+
+    bool failed() const { return m_failed; }
+    QByteArray utf8() const { return m_out.toUtf8(); }
+
+private:
+    // Content follows: the start tag before it is closed.
+    void content()
+    {
+        if (m_startTagOpen)
+            m_out += u'>';
+        m_startTagOpen = false;
+    }
+
+    void text(QStringView value)
+    {
+        if (value.isEmpty())
+            return;
+        content();
+        escaped(value, false);
+    }
+
+    void escaped(QStringView text, bool attribute)
+    {
+        qsizetype plain = 0; // start of the run not yet written
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = text[i].unicode();
+            QStringView replacement;
+            if (c >= 0x20 && c != u'<' && c != u'>' && c != u'&' && c != u'"' && c < 0xD800) {
+                continue;
+            } else if (c == u'<') {
+                replacement = u"&lt;";
+            } else if (c == u'>') {
+                replacement = u"&gt;";
+            } else if (c == u'&') {
+                replacement = u"&amp;";
+            } else if (c == u'"') {
+                replacement = u"&quot;";
+            } else if (c == u'\r') {
+                replacement = u"&#13;";
+            } else if (c == u'\t' || c == u'\n') {
+                if (!attribute)
+                    continue;
+                replacement = c == u'\t' ? QStringView(u"&#9;") : QStringView(u"&#10;");
+            } else if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            } else if (c >= 0xD800 && !QChar::isSurrogate(c) && c < 0xFFFE) {
+                continue;
+            } else {
+                m_failed = true;
+                continue;
+            }
+            m_out += text.sliced(plain, i - plain);
+            m_out += replacement;
+            plain = i + 1;
+        }
+        m_out += text.sliced(plain);
+    }
+
+    QString m_out;
+    bool m_startTagOpen = false;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -162,15 +240,13 @@ XmlFile loadXmlFile(const QString& path)
 
 std::optional<QByteArray> serializeXml(const XmlDocument& document, QString* error)
 {
-    QByteArray out;
-    QXmlStreamWriter writer(&out);
-    writer.setAutoFormatting(false);
+    XmlWriter writer;
     for (const XmlNode& node : document.nodes)
-        writeNode(writer, node);
-    if (writer.hasError()) {
+        writer.node(node);
+    if (writer.failed()) {
         if (error)
             *error = QStringLiteral("The data holds characters that cannot be stored in an XML file");
         return std::nullopt;
     }
-    return out;
+    return writer.utf8();
 }
