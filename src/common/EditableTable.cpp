@@ -44,6 +44,7 @@ bool EditableTable::setCell(int row, int column, const QString& text)
     if (!isDataRow(row) || !isDataColumn(column))
         return false;
     m_cells[index(row, column)] = text;
+    noteChanged(row);
     return true;
 }
 
@@ -75,20 +76,30 @@ void EditableTable::setCurrentCell(int row, int column)
     m_currentColumn = std::clamp(column, 0, m_columnCount - 1);
 }
 
-void EditableTable::setNewRow(int row, bool mark)
+void EditableTable::clearRow(int row, bool mark)
 {
-    if (!isDataRow(row))
-        return;
     for (int column = 1; column < m_columnCount; ++column)
         m_cells[index(row, column)].clear();
     if (mark && m_columnCount > 1)
         m_cells[index(row, 1)] = QStringLiteral("Y");
 }
 
+void EditableTable::setNewRow(int row, bool mark)
+{
+    if (!isDataRow(row))
+        return;
+    clearRow(row, mark);
+    if (mark != m_freshMark)
+        noteChanged(row);
+}
+
 void EditableTable::resetDataRows(bool mark)
 {
-    for (int row = 1; row < m_rowCount; ++row)
-        setNewRow(row, mark);
+    const int end = mark == m_freshMark ? m_freshFrom : m_rowCount;
+    for (int row = 1; row < end; ++row)
+        clearRow(row, mark);
+    m_freshFrom = 1;
+    m_freshMark = mark;
 }
 
 bool EditableTable::rowInUse(int row) const
@@ -108,6 +119,7 @@ void EditableTable::copyDataCells(int fromRow, int toRow)
 {
     for (int column = 1; column < m_columnCount; ++column)
         m_cells[index(toRow, column)] = m_cells[index(fromRow, column)];
+    noteChanged(toRow);
 }
 
 RowSpan Delete_Row(EditableTable& table, int row)

@@ -100,6 +100,13 @@ private:
     }
     static const QString& emptyText();
     void copyDataCells(int fromRow, int toRow);
+    void clearRow(int row, bool mark);
+    // A data row's cells were changed.
+    void noteChanged(int row)
+    {
+        if (row >= m_freshFrom)
+            m_freshFrom = row + 1;
+    }
 
     friend RowSpan Delete_Row(EditableTable& table, int row);
     friend RowSpan Insert_Row(EditableTable& table, int row, bool mark);
@@ -110,6 +117,11 @@ private:
     std::vector<QString> m_cells; // row-major, header row and column 0 included
     int m_currentRow = 0;
     int m_currentColumn = 0;
+    // Every data row from m_freshFrom on is in the new-row state with
+    // m_freshMark, so a reset of all rows (every load of a list) only has to
+    // clear the rows before it.
+    int m_freshFrom = 1;
+    bool m_freshMark = false;
 };
 
 // The key code of Enter as the grids pass it to Jump_Next_Field.

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void autoSizeColumn();
     void listEntryForTypedText_data();
     void listEntryForTypedText();
+    void resetLeavesEveryRowNewWhateverCameBefore_data();
+    void resetLeavesEveryRowNewWhateverCameBefore();
 };
 
 Q_DECLARE_METATYPE(IpBytes)
@@ -461,6 +463,49 @@ void TestTables::listEntryForTypedText()
     QCOMPARE(found.has_value(), !entry.isNull());
     if (found)
         QCOMPARE(*found, entry);
+}
+
+void TestTables::resetLeavesEveryRowNewWhateverCameBefore_data()
+{
+    // Steps: "set R" writes into row R, "del R" / "ins R" delete or insert row
+    // R, "new R" makes row R new without the mark, "reset" / "reset0" reset
+    // all rows with and without the mark. The reset skips rows it knows to be
+    // new, so every way of changing a row must be noticed.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("mark");
+    QTest::newRow("fresh table") << QStringList{} << true;
+    QTest::newRow("a late row") << QStringList{"reset", "set 4"} << true;
+    QTest::newRow("an early row after a late one") << QStringList{"reset", "set 4", "reset", "set 2"} << true;
+    QTest::newRow("delete clears the last row") << QStringList{"reset", "del 1"} << true;
+    QTest::newRow("insert moves rows down") << QStringList{"reset", "set 1", "reset", "set 2", "ins 1"} << true;
+    QTest::newRow("a new row without the mark") << QStringList{"reset", "new 3"} << true;
+    QTest::newRow("the other mark") << QStringList{"reset0", "set 1"} << true;
+    QTest::newRow("back without the mark") << QStringList{"reset", "set 1", "reset"} << false;
+}
+
+void TestTables::resetLeavesEveryRowNewWhateverCameBefore()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, mark);
+
+    EditableTable table = smallTable();
+    for (const QString& step : steps) {
+        const QString verb = step.section(u' ', 0, 0);
+        const int row = step.section(u' ', 1, 1).toInt();
+        if (verb == QStringLiteral("set"))
+            table.setCell(row, 3, QStringLiteral("x"));
+        else if (verb == QStringLiteral("del"))
+            Delete_Row(table, row);
+        else if (verb == QStringLiteral("ins"))
+            Insert_Row(table, row, true);
+        else if (verb == QStringLiteral("new"))
+            table.setNewRow(row, false);
+        else
+            table.resetDataRows(verb == QStringLiteral("reset"));
+    }
+    table.resetDataRows(mark);
+    const QString fresh = mark ? QStringLiteral("Y|||") : QStringLiteral("|||");
+    QCOMPARE(dump(table).mid(1), (QStringList{"1|" + fresh, "2|" + fresh, "3|" + fresh, "4|" + fresh}));
 }
 
 QTEST_GUILESS_MAIN(TestTables)
