@@ -32,7 +32,7 @@ std::optional<int> parseWholeNumber(QStringView text)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-QString trimBlanksAndControls(QStringView text)
+QStringView trimmedBlanksAndControls(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -40,7 +40,12 @@ QString trimBlanksAndControls(QStringView text)
         ++begin;
     while (end > begin && text[end - 1].unicode() <= u' ')
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+QString trimBlanksAndControls(QStringView text)
+{
+    return trimmedBlanksAndControls(text).toString();
 }
 
 int strToIntDef(QStringView text, int fallback)

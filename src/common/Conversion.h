@@ -21,6 +21,8 @@ int strToIntDef(QStringView text, int fallback);
 // Removes blanks and control characters at both ends: every character whose
 // code is at most that of the blank (so line breaks and tabs go too).
 QString trimBlanksAndControls(QStringView text);
+// The same as a view into text, without a copy.
+QStringView trimmedBlanksAndControls(QStringView text);
 
 // Flags in files: only "1" (settings, communication parameters) or "Y" (S7
 // rules) means on; every other text, the empty one included, means off.

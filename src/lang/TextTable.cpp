@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPilcrow = QStringLiteral("\u00B6");
@@ -34,10 +36,11 @@ QString decodeWindows1252(const QByteArray& bytes)
 }
 
 // One line of a language file: "STR<index> = <text>". Returns the index and
-// text to store, or nothing when the line sets no entry.
-std::optional<std::pair<int, QString>> parseLanguageLine(const QString& rawLine, int entryCount)
+// text to store, or nothing when the line sets no entry. Only the text that
+// is stored is copied.
+std::optional<std::pair<int, QString>> parseLanguageLine(QStringView rawLine, int entryCount)
 {
-    const QString line = trimBlanksAndControls(rawLine);
+    const QStringView line = trimmedBlanksAndControls(rawLine);
     if (!line.startsWith(u"STR"))
         return std::nullopt;
     const qsizetype equals = line.indexOf(u'=');
@@ -47,40 +50,46 @@ std::optional<std::pair<int, QString>> parseLanguageLine(const QString& rawLine,
     // which is taken as the separating blank and dropped, whatever it is:
     // "STR12=Hello" therefore sets entry 1.
     const qsizetype indexLength = equals - 1 - 3;
-    const QString indexText =
-        indexLength > 0 ? trimBlanksAndControls(QStringView(line).sliced(3, indexLength)) : QString();
+    const QStringView indexText =
+        indexLength > 0 ? trimmedBlanksAndControls(line.sliced(3, indexLength)) : QStringView();
     const std::optional<int> index = parseWholeNumber(indexText);
     if (!index || *index < 0 || *index >= entryCount)
         return std::nullopt;
 
-    QString value = trimBlanksAndControls(QStringView(line).sliced(equals + 1));
+    QStringView value = trimmedBlanksAndControls(line.sliced(equals + 1));
     if (value.isEmpty())
         return std::nullopt;
     const qsizetype comment = value.indexOf(kCommentMark);
     if (comment >= 0) {
-        value = trimBlanksAndControls(QStringView(value).first(comment));
+        value = trimmedBlanksAndControls(value.first(comment));
         if (value.isEmpty())
             return std::nullopt;
     }
     // Pilcrows guard blanks that trimming would remove: "¶ text ¶".
     if (value.startsWith(kPilcrow))
-        value.remove(0, 1);
+        value = value.sliced(1);
     const qsizetype pilcrow = value.indexOf(kPilcrow);
     if (pilcrow >= 0)
-        value.truncate(pilcrow);
-    return std::make_pair(*index, value);
+        value = value.first(pilcrow);
+    return std::make_pair(*index, value.toString());
 }
 
 } // namespace
 
 void TextTable::Fill_Default_Texts()
 {
-    m_entries.clear();
-    m_entries.reserve(Entry_Count);
-    for (int i = 0; i < Entry_Count; ++i)
-        m_entries.append(QStringLiteral(" "));
-    for (const EnglishText& entry : englishTexts())
-        m_entries[entry.index] = QString::fromUtf8(entry.text);
+    // Built once and shared: the table is filled at every start and every
+    // change of language, and a language file replaces only some entries.
+    static const QStringList english = [] {
+        QStringList entries;
+        entries.reserve(Entry_Count);
+        for (int i = 0; i < Entry_Count; ++i)
+            entries.append(QStringLiteral(" "));
+        for (const EnglishText& entry : englishTexts())
+            entries[entry.index] = QString::fromUtf8(entry.text);
+        return entries;
+    }();
+    m_entries = english;
     m_count = Entry_Count;
 }
 
@@ -88,27 +97,38 @@ bool TextTable::Load_Lang_File(const QString& path)
 {
     // A language file of every entry is some hundred kilobytes; a larger file
     // up to the limit still loads, anything beyond is no language file.
-    const ReadResult read = readWholeFile(path);
-    if (read.status != ReadResult::Status::Read)
+    return Load_Lang_File(FileBytes::of(path));
+}
+
+bool TextTable::Load_Lang_File(const FileBytes& file)
+{
+    if (file.read.status != ReadResult::Status::Read)
         return false;
-    applyLanguageText(decodeLanguageFile(read.bytes));
+    applyLanguageText(decodeLanguageFile(file.read.bytes));
     return true;
 }
 
 void TextTable::applyLanguageText(const QString& content)
 {
+    const QStringView text(content);
+    const char16_t* chars = text.utf16();
     qsizetype start = 0;
-    const qsizetype n = content.size();
+    const qsizetype n = text.size();
+    // The next CR and LF, each searched for again only once passed: a
+    // language file can be a million lines long.
+    qsizetype nextCr = -2;
+    qsizetype nextLf = -2;
     while (start < n) {
-        qsizetype end = start;
-        while (end < n && content[end] != u'\r' && content[end] != u'\n')
-            ++end;
-        if (const auto entry = parseLanguageLine(content.sliced(start, end - start), m_count))
+        if (nextCr != -1 && nextCr < start)
+            nextCr = text.indexOf(u'\r', start);
+        if (nextLf != -1 && nextLf < start)
+            nextLf = text.indexOf(u'\n', start);
+        const qsizetype end = std::min(nextCr < 0 ? n : nextCr, nextLf < 0 ? n : nextLf);
+        if (const auto entry = parseLanguageLine(text.sliced(start, end - start), m_count))
             m_entries[entry->first] = entry->second;
         // CR LF, LF and CR each end one line.
-        if (end < n && content[end] == u'\r' && end + 1 < n && content[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
+        const bool crLf = end < n && chars[end] == u'\r' && end + 1 < n && chars[end + 1] == u'\n';
+        start = end + (crLf ? 2 : 1);
     }
 }
 

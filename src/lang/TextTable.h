@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SafeFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +18,7 @@ public:
     // Overwrites entries from a language file; never adds or removes entries.
     // Returns false, leaving the table untouched, when the file cannot be read.
     bool Load_Lang_File(const QString& path);
+    bool Load_Lang_File(const FileBytes& file);
 
     // Applies the lines of a language file's decoded text.
     void applyLanguageText(const QString& content);
