@@ -40,6 +40,11 @@ QByteArray inputBytes(const std::uint8_t* data, std::size_t size);
 
 } // namespace fuzzsupport
 
+// For the harness's own checks over large tables: their branches say nothing
+// about the code under test, so they feed no coverage to the fuzzer and cost
+// no tracing.
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 // Checks an invariant that must hold whatever the input.
 #define FUZZ_CHECK(condition)                                                                                          \
     do {                                                                                                               \

@@ -25,13 +25,11 @@ namespace {
 const QString kParGenName = QStringLiteral("ParGen.xml");
 const QString kRulesName = QStringLiteral("S7_Protocol.xml");
 
-// Places a part as its file, or removes the file for an absent or empty part.
-QString placeFile(const QString& name, const QByteArray& part, bool present)
+// A part as the bytes of its file; an absent or empty part is no file.
+FileBytes fileOf(const QString& name, const QByteArray& part, bool present)
 {
-    if (present && !part.isEmpty())
-        return fuzzsupport::writeScratchFile(name, part);
-    fuzzsupport::removeScratchFile(name);
-    return fuzzsupport::scratchPath(name);
+    const QString path = fuzzsupport::scratchPath(name);
+    return present && !part.isEmpty() ? FileBytes::held(path, part) : FileBytes::absent(path);
 }
 
 // The bytes of the block that belong to no field.
@@ -125,10 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray parGen = nul < 0 ? input : input.first(nul);
     const QByteArray rules = nul < 0 ? QByteArray() : input.sliced(nul + 1);
 
-    const QString parGenPath = placeFile(kParGenName, parGen, true);
-    const QString rulesPath = placeFile(kRulesName, rules, nul >= 0);
-
-    const CompileResult result = Compile_Images(parGenPath, rulesPath);
+    const CompileResult result = Compile_Images(fileOf(kParGenName, parGen, true), fileOf(kRulesName, rules, nul >= 0));
     if (!result.ok) {
         FUZZ_CHECK(!result.error.isEmpty());
         return 0;

@@ -127,23 +127,28 @@ void checkBlockAgrees(const ParGenModel& m, const Par_Block& block)
 // Saving over the file keeps it as <file>.bak first when the window never
 // showed its values (it was no well-formed XML, or its values sat behind a
 // first node that is no element), and never otherwise.
+// Only a file the window could not show is kept before a save, so only then
+// does the check go to the disk (files that were read whole are covered by
+// the tests). Most mutated inputs are such files, and the disk is slow, so
+// one input in sixteen takes the round trip, chosen by its bytes so that a
+// run can be repeated.
 void checkSaveKeepsUnseenFile(const QByteArray& input, const ParGenLoad& load, const QString& path)
 {
-    const QString backupName = kFileName + QStringLiteral(".bak");
-    fuzzsupport::removeScratchFile(backupName);
     const std::optional<XmlDocument> parsed = parseXml(input, nullptr);
     const bool unseen = !parsed || !(parsed->firstNode() && parsed->firstNode()->isElement());
     FUZZ_CHECK(unseen || load.ok());
+    if (!unseen || qHash(input) % 16 != 0)
+        return;
+    const QString backupName = kFileName + QStringLiteral(".bak");
+    fuzzsupport::removeScratchFile(backupName);
+    fuzzsupport::writeScratchFile(kFileName, input);
 
     const ParGenModel record = load.ok() ? load.model : ParGenModel{};
     const WriteResult saved = SaveParGen(record, path);
     FUZZ_CHECK_MSG(saved.ok, saved.error);
     FUZZ_CHECK(fuzzsupport::readScratchFile(kFileName) == parGenDocument(record, nullptr));
-    const std::optional<QByteArray> backup = fuzzsupport::readScratchFile(backupName);
-    if (unseen)
-        FUZZ_CHECK_MSG(backup == input, QStringLiteral("the unread file was not kept before the save"));
-    else
-        FUZZ_CHECK_MSG(!backup.has_value(), QStringLiteral("a backup of a file that was read whole"));
+    FUZZ_CHECK_MSG(fuzzsupport::readScratchFile(backupName) == input,
+                   QStringLiteral("the unread file was not kept before the save"));
 }
 
 } // namespace
@@ -151,15 +156,16 @@ void checkSaveKeepsUnseenFile(const QByteArray& input, const ParGenLoad& load, c
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray input = fuzzsupport::inputBytes(data, size);
-    const QString path = fuzzsupport::writeScratchFile(kFileName, input);
+    const QString path = fuzzsupport::scratchPath(kFileName);
+    const FileBytes file = FileBytes::held(path, input);
 
-    const ParGenLoad load = LoadParGen(path);
+    const ParGenLoad load = LoadParGen(file);
     FUZZ_CHECK(load.status != ParGenLoad::Status::Missing);
     if (load.status == ParGenLoad::Status::Failed) {
         FUZZ_CHECK(!load.error.isEmpty());
         // The compiler's reader must refuse the same file.
         Par_Block block;
-        FUZZ_CHECK(block.Read_ParGen_Block(path).status == ParGenBlockRead::Status::Failed);
+        FUZZ_CHECK(block.Read_ParGen_Block(file).status == ParGenBlockRead::Status::Failed);
         checkSaveKeepsUnseenFile(input, load, path);
         return 0;
     }
@@ -170,15 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(check.ok || (check.messageIndex > 0 && !check.field.isEmpty()));
 
     Par_Block block;
-    FUZZ_CHECK(block.Read_ParGen_Block(path).status == ParGenBlockRead::Status::Loaded);
+    FUZZ_CHECK(block.Read_ParGen_Block(file).status == ParGenBlockRead::Status::Loaded);
     checkBlockAgrees(load.model, block);
 
     // Whatever was loaded can be saved, and loads back the same.
     QString error;
     const std::optional<QByteArray> document = parGenDocument(load.model, &error);
     FUZZ_CHECK_MSG(document.has_value(), QStringLiteral("a loaded record cannot be saved: %1").arg(error));
-    const QString resaved = fuzzsupport::writeScratchFile(kResavedName, *document);
-    const ParGenLoad again = LoadParGen(resaved);
+    const ParGenLoad again = LoadParGen(FileBytes::held(fuzzsupport::scratchPath(kResavedName), *document));
     FUZZ_CHECK_MSG(again.status == ParGenLoad::Status::Loaded, again.error);
     FUZZ_CHECK_MSG(again.model == load.model,
                    QStringLiteral("first load: %1\nafter save: %2").arg(describe(load.model), describe(again.model)));

@@ -88,8 +88,11 @@ void checkCompiledRules(const S7ProtocolModel& model, const Rule_Table& table, i
         }
     }
     FUZZ_CHECK(k == count);
-    for (std::size_t i = static_cast<std::size_t>(count); i < table.records().size(); ++i)
-        FUZZ_CHECK(table.records()[i] == Rule_Record{});
+    // The record after the last rule stays clear. (The compile target checks
+    // the whole rest of the image at every run; here all 1024 records would
+    // cost more than the rest of the run.)
+    if (count < Rule_Table::Record_Count)
+        FUZZ_CHECK(table.records()[static_cast<std::size_t>(count)] == Rule_Record{});
 }
 
 } // namespace
@@ -103,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Rule_Table& table = *new Rule_Table;
 
     const QByteArray input = fuzzsupport::inputBytes(data, size);
-    const QString path = fuzzsupport::writeScratchFile(kFileName, input);
-    const S7LoadResult load = model.Load(path);
+    const QString path = fuzzsupport::scratchPath(kFileName);
+    const S7LoadResult load = model.Load(FileBytes::held(path, input));
     FUZZ_CHECK(load.status != S7LoadResult::Status::Missing);
     if (load.status == S7LoadResult::Status::Failed) {
         FUZZ_CHECK(!load.error.isEmpty());
@@ -128,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString error;
     const std::optional<QByteArray> document = model.toXml(&error);
     FUZZ_CHECK_MSG(document.has_value(), QStringLiteral("loaded rules cannot be saved: %1").arg(error));
-    const QString resaved = fuzzsupport::writeScratchFile(kResavedName, *document);
+    const FileBytes resaved = FileBytes::held(fuzzsupport::scratchPath(kResavedName), *document);
     const S7LoadResult again = reloaded.Load(resaved);
     FUZZ_CHECK_MSG(again.status == S7LoadResult::Status::Loaded, again.error);
     FUZZ_CHECK(again.readRowsNotLoaded == 0 && again.writeRowsNotLoaded == 0);
@@ -141,19 +144,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkCompiledRules(model, table, read.count);
     }
 
-    // Saving over the file keeps it as <file>.bak first when the load did not
-    // take it in whole, and never otherwise.
+    // Saving over a file the load did not take in whole keeps it as
+    // <file>.bak first. Only this case goes to the disk (a file read whole is
+    // covered by the tests); most mutated inputs are such files, and the disk
+    // is slow, so one input in sixteen takes the round trip, chosen by its
+    // bytes so that a run can be repeated.
+    if (model.incompletelyLoadedFile().isEmpty() || qHash(input) % 16 != 0)
+        return 0;
     const QString backupName = kFileName + QStringLiteral(".bak");
     fuzzsupport::removeScratchFile(backupName);
-    const bool incomplete = !model.incompletelyLoadedFile().isEmpty();
+    fuzzsupport::writeScratchFile(kFileName, input);
     const WriteResult saved = model.Save(path);
     FUZZ_CHECK_MSG(saved.ok, saved.error);
     FUZZ_CHECK(fuzzsupport::readScratchFile(kFileName) == document);
-    const std::optional<QByteArray> backup = fuzzsupport::readScratchFile(backupName);
-    if (incomplete)
-        FUZZ_CHECK_MSG(backup == input, QStringLiteral("the file not read whole was not kept before the save"));
-    else
-        FUZZ_CHECK_MSG(!backup.has_value(), QStringLiteral("a backup of a file that was read whole"));
+    FUZZ_CHECK_MSG(fuzzsupport::readScratchFile(backupName) == input,
+                   QStringLiteral("the file not read whole was not kept before the save"));
     FUZZ_CHECK(model.incompletelyLoadedFile().isEmpty());
     return 0;
 }

@@ -109,11 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // settings are written to and read again.
     Shared_State state;
     state.setProgramFolder(fuzzsupport::scratchFolder());
+    // The start-up reads the settings from the program folder.
     fuzzsupport::writeScratchFile(kFileName, bytes);
     // Leftovers of an earlier run must not count: start from other values.
     state.Conf_Name = QStringLiteral("stale");
     state.enable_internet = true;
-    Read_Setting(state);
+    Read_Setting(state, FileBytes::held(settingsFilePath(state), bytes));
     const Settings read = settingsOf(state);
     checkStartUp(read);
 
@@ -124,10 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QString error;
     const std::optional<QByteArray> document = settingsDocument(state, &error);
     FUZZ_CHECK_MSG(document.has_value(), QStringLiteral("read settings cannot be written: %1").arg(error));
-    fuzzsupport::writeScratchFile(kFileName, *document);
     Shared_State again;
     again.setProgramFolder(fuzzsupport::scratchFolder());
-    Read_Setting(again);
+    Read_Setting(again, FileBytes::held(settingsFilePath(again), *document));
     FUZZ_CHECK_MSG(settingsOf(again) == read,
                    QStringLiteral("read: %1\nafter save: %2").arg(describe(read), describe(settingsOf(again))));
     return 0;

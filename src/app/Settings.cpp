@@ -36,8 +36,13 @@ QString settingsFilePath(const Shared_State& state)
 
 void Read_Setting(Shared_State& state)
 {
+    Read_Setting(state, FileBytes::of(settingsFilePath(state)));
+}
+
+void Read_Setting(Shared_State& state, const FileBytes& input)
+{
     state.resetSettings();
-    const XmlFile file = loadXmlFile(settingsFilePath(state));
+    const XmlFile file = loadXmlFile(input);
     if (file.status != XmlFile::Status::Loaded)
         return;
     const XmlNode* root = file.document.firstNode();

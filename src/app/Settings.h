@@ -16,6 +16,8 @@ QString settingsFilePath(const Shared_State& state);
 // gives that one setting its default; a missing or malformed file gives every
 // setting its default. Nothing is reported.
 void Read_Setting(Shared_State& state);
+// The same from what was read of that file.
+void Read_Setting(Shared_State& state, const FileBytes& file);
 
 // The settings document as written: root Conf_Settings with its four groups,
 // no declaration, no indentation, UTF-8.

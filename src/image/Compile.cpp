@@ -24,6 +24,11 @@ std::span<quint8> bytesOf(QByteArray& array)
 
 CompileResult Compile_Images(const QString& File_ParGen, const QString& File_S7_Protocol)
 {
+    return Compile_Images(FileBytes::of(File_ParGen), FileBytes::of(File_S7_Protocol));
+}
+
+CompileResult Compile_Images(const FileBytes& File_ParGen, const FileBytes& File_S7_Protocol)
+{
     CompileResult result;
     Par_Block block;                             // starts from the defaults
     auto rules = std::make_unique<Rule_Table>(); // 28 KB: not on the stack

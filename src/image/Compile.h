@@ -24,6 +24,7 @@ struct CompileResult
 // missing file is no error (defaults, no rules); a file that cannot be loaded,
 // a rules file without one of its sections, or more enabled rules than the
 // converter holds stops the compile with the reason.
+CompileResult Compile_Images(const FileBytes& parGen, const FileBytes& rules);
 CompileResult Compile_Images(const QString& File_ParGen, const QString& File_S7_Protocol);
 
 // <folder>/bin/bank1.bin and <folder>/bin/bank2.bin

@@ -116,9 +116,10 @@ void Par_Block::Set_Default_Block()
     putNumber(L::Eth_UDP_Port, kDefaultPort);
 }
 
-ParGenBlockRead Par_Block::Read_ParGen_Block(const QString& path)
+ParGenBlockRead Par_Block::Read_ParGen_Block(const FileBytes& input)
 {
-    const XmlFile file = loadXmlFile(path);
+    const QString& path = input.path;
+    const XmlFile file = loadXmlFile(input);
     switch (file.status) {
     case XmlFile::Status::Missing:
         return {ParGenBlockRead::Status::Missing, {}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SafeFile.h"
+
 #include "image/ParBlockLayout.h"
 
 #include <QString>
@@ -47,7 +49,8 @@ public:
     // a missing element, an element holding child elements, or a text that is
     // no whole number. A missing file leaves the block untouched and is no
     // error; a file that cannot be loaded is reported and also changes nothing.
-    ParGenBlockRead Read_ParGen_Block(const QString& path);
+    ParGenBlockRead Read_ParGen_Block(const FileBytes& file);
+    ParGenBlockRead Read_ParGen_Block(const QString& path) { return Read_ParGen_Block(FileBytes::of(path)); }
 
     // Writes the version text "1.000" into Image_Version.
     void Set_Image_Version();

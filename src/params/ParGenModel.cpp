@@ -187,8 +187,14 @@ std::optional<QString> parGenElementText(const XmlNode* root, QStringView name)
 
 ParGenLoad LoadParGen(const QString& path)
 {
+    return LoadParGen(FileBytes::of(path));
+}
+
+ParGenLoad LoadParGen(const FileBytes& input)
+{
+    const QString& path = input.path;
     ParGenLoad result;
-    const XmlFile file = loadXmlFile(path);
+    const XmlFile file = loadXmlFile(input);
     switch (file.status) {
     case XmlFile::Status::Missing:
         result.status = ParGenLoad::Status::Missing;
@@ -236,6 +242,7 @@ ParGenCheck Controllo_Dati(const ParGenModel& model)
 std::optional<QByteArray> parGenDocument(const ParGenModel& model, QString* error)
 {
     XmlNode root = XmlNode::element(QStringLiteral("Par_Gen"));
+    root.children.reserve(std::size(ParGen_Fields));
     for (const ParGenField& field : ParGen_Fields) {
         const QString name = field.name.toString();
         if (field.kind == ParGenField::Kind::Text)

@@ -121,6 +121,7 @@ struct ParGenLoad
 // Reads the file at path. A missing file gives the defaults; an element that
 // is missing or holds child elements gives its field's default; a flag is on
 // only for the text "1"; Eth_Conn_DHCP_WiFi is always false. Never writes.
+ParGenLoad LoadParGen(const FileBytes& file);
 ParGenLoad LoadParGen(const QString& path);
 
 // The outcome of Controllo_Dati: success, or the Text_Table index of the

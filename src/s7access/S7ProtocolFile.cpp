@@ -86,13 +86,14 @@ void S7ProtocolModel::resetFresh()
     m_write.resetFresh();
 }
 
-S7LoadResult S7ProtocolModel::Load(const QString& path)
+S7LoadResult S7ProtocolModel::Load(const FileBytes& input)
 {
+    const QString& path = input.path;
     resetFresh();
     m_incompleteFile.clear();
 
     S7LoadResult result;
-    const XmlFile file = loadXmlFile(path);
+    const XmlFile file = loadXmlFile(input);
     if (file.status == XmlFile::Status::Missing) {
         result.status = S7LoadResult::Status::Missing;
         return result;

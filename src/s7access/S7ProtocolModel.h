@@ -90,7 +90,8 @@ public:
     // stops, the lists keep what was read before it, and the fault is
     // returned. Missing Enable, Rack, Slot and String_Len read as "Y", "0",
     // "0" and empty. At most 512 row elements of a section are read.
-    S7LoadResult Load(const QString& path);
+    S7LoadResult Load(const FileBytes& file);
+    S7LoadResult Load(const QString& path) { return Load(FileBytes::of(path)); }
 
     // Replaces the file at path with the rules of both lists up to their
     // extents, every field text unchanged. When the last Load of this path
