@@ -127,8 +127,8 @@ void setMode(const QString& path, int mode)
         ::chmod(encoded(path).constData(), static_cast<mode_t>(mode));
 }
 
-// Creates the file at path (which must not exist yet) with data, on disk
-// before it returns; mode is taken over from the file it will replace.
+// Creates the file at path (which must not exist yet) with data; mode is
+// taken over from the file it will replace.
 bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString* error)
 {
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -145,7 +145,6 @@ bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString
         ok = n > 0;
         written += ok ? n : 0;
     }
-    ok = ok && ::fsync(fd) == 0;
     if (!ok)
         *error = systemText(errno);
     if (::close(fd) != 0 && ok) {
@@ -153,16 +152,6 @@ bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString
         ok = false;
     }
     return ok;
-}
-
-// A rename is on disk only once its folder is.
-void syncFolder(const QString& path)
-{
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 bool folderWritable(const QString& path, QString* error)
@@ -209,8 +198,6 @@ bool writeNewFile(const QString& path, const QByteArray& data, int, QString* err
         *error = file.errorString();
     return ok;
 }
-
-void syncFolder(const QString&) {}
 
 bool folderWritable(const QString& path, QString* error)
 {
@@ -383,7 +370,10 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
         if (stopped(PairWriteStep::FileWritten))
             return interrupted;
     }
-    syncFolder(fresh);
+    // Nothing here waits for the disk (fsync): the pair is made anew from
+    // the project files before every use, so it need not outlast a power
+    // cut, and the wait would triple the time of a compile. The exchange
+    // alone keeps the pair whole whenever the program stops.
 
     QString old; // where the old folder is once the new one is in place
     if (!folderExists) {
@@ -417,7 +407,6 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
             old = aside;
         }
     }
-    syncFolder(QFileInfo(folder).path());
     if (stopped(PairWriteStep::NewFolderInPlace))
         return interrupted;
     if (!old.isEmpty())
