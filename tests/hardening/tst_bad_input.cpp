@@ -51,6 +51,24 @@ QByteArray billionLaughs()
     return xml + "]><Par_Gen><Eth_Conn_Device_Name>&a9;</Eth_Conn_Device_Name></Par_Gen>";
 }
 
+// One element with count distinct attributes, inside a root.
+QByteArray manyAttributes(int count)
+{
+    QByteArray xml = "<Par_Gen><Eth_Conn_Device_Name";
+    for (int i = 0; i < count; ++i)
+        xml += " a" + QByteArray::number(i) + "=\"\"";
+    return xml + ">press</Eth_Conn_Device_Name></Par_Gen>";
+}
+
+// count empty elements, inside a root.
+QByteArray manyElements(int count)
+{
+    QByteArray xml = "<Par_Gen>";
+    for (int i = 0; i < count; ++i)
+        xml += "<x/>";
+    return xml + "<Eth_Conn_Device_Name>press</Eth_Conn_Device_Name></Par_Gen>";
+}
+
 QByteArray utf16le(const QString& text)
 {
     QByteArray bytes("\xFF\xFE");
@@ -85,6 +103,8 @@ private Q_SLOTS:
     void unreadableContentIsRefusedByEveryLoader_data();
     void unreadableContentIsRefusedByEveryLoader();
     void oversizedFilesAreRefusedBeforeReading();
+    void largeFilesWithinTheLimitsLoad_data();
+    void largeFilesWithinTheLimitsLoad();
     void utf16FilesLoad();
     void languageFileOfAMillionLines();
     void everyXmlSpecialCharacterSurvives();
@@ -97,6 +117,13 @@ void TestBadInput::unreadableContentIsRefusedByEveryLoader_data()
     QTest::newRow("deeply nested") << deeplyNested();
     QTest::newRow("binary garbage") << garbage();
     QTest::newRow("entity expansion") << billionLaughs();
+    QTest::newRow("one entity, referenced often")
+        << "<!DOCTYPE Par_Gen [<!ENTITY e \"" + QByteArray(4000, 'x') + "\">]><Par_Gen><Eth_Conn_Device_Name>" +
+               QByteArray("&e;").repeated(1000) + "</Eth_Conn_Device_Name></Par_Gen>";
+    QTest::newRow("an undeclared entity")
+        << QByteArray("<Par_Gen><Eth_Conn_Device_Name>&e;</Eth_Conn_Device_Name></Par_Gen>");
+    QTest::newRow("attributes past the limit") << manyAttributes(200001);
+    QTest::newRow("tags past the limit") << manyElements(200001);
     QTest::newRow("truncated") << QByteArray("<Par_Gen><S7_Protocol_IP1>19");
     QTest::newRow("nul bytes") << QByteArray(4096, '\0');
 }
@@ -158,6 +185,35 @@ void TestBadInput::oversizedFilesAreRefusedBeforeReading()
     table.Fill_Default_Texts();
     QVERIFY(!table.Load_Lang_File(folder.language()));
     QCOMPARE(table.text(0), QStringLiteral("Begin"));
+}
+
+void TestBadInput::largeFilesWithinTheLimitsLoad_data()
+{
+    // Shapes that took the old reader seconds to minutes, kept within the
+    // limits: they load, and the value beside them is read.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("deviceName");
+    QTest::newRow("150 000 attributes on one element") << manyAttributes(150000) << "press";
+    QTest::newRow("150 000 elements") << manyElements(150000) << "press";
+    const QByteArray text(4 * 1024 * 1024, 'n');
+    QTest::newRow("a 4 MB text") << "<Par_Gen><Eth_Conn_Device_Name>" + text + "</Eth_Conn_Device_Name></Par_Gen>"
+                                 << QString::fromLatin1(text);
+    QTest::newRow("nested 255 deep") << "<Par_Gen><Eth_Conn_Device_Name>press</Eth_Conn_Device_Name>" +
+                                            QByteArray("<a>").repeated(254) + QByteArray("</a>").repeated(254) +
+                                            "</Par_Gen>"
+                                     << "press";
+}
+
+void TestBadInput::largeFilesWithinTheLimitsLoad()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, deviceName);
+    Folder folder;
+    writeBytes(folder.parGen(), bytes);
+    const ParGenLoad parameters = LoadParGen(folder.parGen());
+    QVERIFY2(parameters.ok(), qPrintable(parameters.error));
+    QCOMPARE(parameters.model.Eth_Conn_Device_Name, deviceName);
+    QVERIFY(Compile_Images(folder.parGen(), folder.s7()).ok);
 }
 
 void TestBadInput::utf16FilesLoad()
