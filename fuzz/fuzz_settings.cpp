@@ -12,6 +12,7 @@
 #include "app/StartUp.h"
 #include "common/Paths.h"
 #include "common/XmlDom.h"
+#include "common/XmlRead.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Settings read = settingsOf(state);
     checkStartUp(read);
 
-    QString parseError;
-    if (!parseXml(bytes, &parseError))
+    // Whether the file is XML at all; the tree itself is not needed here.
+    if (!CheckedXml::parse(bytes, nullptr))
         FUZZ_CHECK_MSG(read == kDefaults, describe(read));
 
     QString error;

@@ -44,7 +44,10 @@ mkdir -p "$WORK" "$FINDINGS"
 
 # UBSan stops at the first fault, so the fuzzer sees it as a crash.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
+# A smaller quarantine (16 MB instead of 256) and shorter allocation stacks
+# keep most of the runs' time for the code under test; freed memory is still
+# poisoned, and reports still name where a block was made and freed.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=16:malloc_context_size=10}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$GC_ROOT/.ci/lsan.supp:print_suppressions=0}
 
 dictionary_of() {
@@ -99,13 +102,15 @@ done
 wait || true
 
 echo
-printf '%-12s %14s  %s\n' target executions result
+printf '%-12s %14s %10s  %s\n' target executions 'per second' result
 bad=0
 for t in "${TARGETS[@]}"; do
     read -r executions status regressions <"$WORK/$t.result" || { executions='?'; status=1; regressions=0; }
     if [ "$status" = 0 ]; then result="no crash"; else result="CRASHED (exit $status)"; bad=1; fi
     if [ "$regressions" != 0 ]; then result="$result, $regressions regression input(s) FAILED"; bad=1; fi
-    printf '%-12s %14s  %s\n' "$t" "$executions" "$result"
+    rate='?'
+    [[ $executions =~ ^[0-9]+$ ]] && rate=$((executions / SECONDS_PER_TARGET))
+    printf '%-12s %14s %10s  %s\n' "$t" "$executions" "$rate" "$result"
     if [ -f "$WORK/$t.regressions" ]; then
         sed 's/^/    regression: /' "$WORK/$t.regressions"
     fi
