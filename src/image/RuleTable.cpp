@@ -4,10 +4,12 @@
 #include "common/IpParsers.h"
 #include "common/XmlRead.h"
 #include "image/RuleCodes.h"
+#include "s7access/S7Fields.h"
 
 #include <QDir>
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace R = RuleRecordLayout;
@@ -30,37 +32,18 @@ quint32 getLittleEndian(std::span<const quint8, R::Record_Size> in, int offset, 
     return value;
 }
 
-// The attributes a rule record is made of.
-enum class RuleAttribute
+// The attribute names of the rule fields, as bytes, to match pugixml's names
+// without converting them.
+const std::array<std::string, S7_Field_Count>& fieldNames()
 {
-    Enable,
-    PLC_Address,
-    PLC_Port,
-    PLC_Type,
-    Rack,
-    Slot,
-    Data_Type,
-    String_Len,
-    Data_Identifier,
-    DB_Number,
-    PLC_Area,
-    PLC_Add,
-    PLC_Bit,
-    PollTime,
-    OnChange,
-    OnCMD,
-    Position,
-    Bit,
-    Swap,
-    SwapWord,
-    Count,
-};
-
-constexpr std::string_view kRuleAttributeNames[] = {
-    "Enable",     "PLC_Address",     "PLC_Port",  "PLC_Type", "Rack",    "Slot",    "Data_Type",
-    "String_Len", "Data_Identifier", "DB_Number", "PLC_Area", "PLC_Add", "PLC_Bit", "PollTime",
-    "OnChange",   "OnCMD",           "Position",  "Bit",      "Swap",    "SwapWord"};
-static_assert(std::size(kRuleAttributeNames) == static_cast<std::size_t>(RuleAttribute::Count));
+    static const std::array<std::string, S7_Field_Count> names = [] {
+        std::array<std::string, S7_Field_Count> made;
+        for (int i = 0; i < S7_Field_Count; ++i)
+            made[static_cast<std::size_t>(i)] = s7FieldName(S7Field(i)).toUtf8().toStdString();
+        return made;
+    }();
+    return names;
+}
 
 // The attributes of one row element, read on their own: a missing attribute
 // or a text that is no number takes the field's fallback. The row is walked
@@ -72,11 +55,12 @@ public:
     explicit RowReader(const pugi::xml_node& row)
     {
         m_values.fill(nullptr);
+        const std::array<std::string, S7_Field_Count>& names = fieldNames();
         for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
             const std::string_view name(a.name());
             for (std::size_t i = 0; i < m_values.size(); ++i) {
                 // The first of a name counts, as a lookup by name finds it.
-                if (!m_values[i] && kRuleAttributeNames[i] == name) {
+                if (!m_values[i] && names[i] == name) {
                     m_values[i] = a.value();
                     break;
                 }
@@ -84,23 +68,23 @@ public:
         }
     }
 
-    Utf16Text text(RuleAttribute name) const { return Utf16Text(raw(name)); }
+    Utf16Text text(S7Field name) const { return Utf16Text(raw(name)); }
     // Whole numbers keep their low bits in the narrower fields, as two's
     // complement for a negative number.
-    quint32 number(RuleAttribute name, int fallback) const
+    quint32 number(S7Field name, int fallback) const
     {
         return static_cast<quint32>(strToIntDef(text(name).view(), fallback));
     }
-    bool yes(RuleAttribute name) const { return std::strcmp(raw(name), "Y") == 0; }
+    bool yes(S7Field name) const { return std::strcmp(raw(name), "Y") == 0; }
 
 private:
-    const char* raw(RuleAttribute name) const
+    const char* raw(S7Field name) const
     {
         const char* value = m_values[static_cast<std::size_t>(name)];
         return value ? value : "";
     }
 
-    std::array<const char*, static_cast<std::size_t>(RuleAttribute::Count)> m_values{};
+    std::array<const char*, S7_Field_Count> m_values{};
 };
 
 Rule_Record recordOf(const pugi::xml_node& row, bool writeRule)
@@ -109,37 +93,37 @@ Rule_Record recordOf(const pugi::xml_node& row, bool writeRule)
     Rule_Record r;
 
     IpBytes ip{};
-    if (!Get_IP_Bytes(a.text(RuleAttribute::PLC_Address).view(), ip))
+    if (!Get_IP_Bytes(a.text(S7Field::PLC_Address).view(), ip))
         r.PLC_IP = quint32(ip[0]) << 24 | quint32(ip[1]) << 16 | quint32(ip[2]) << 8 | quint32(ip[3]);
-    r.PLC_Port = static_cast<quint16>(a.number(RuleAttribute::PLC_Port, 0));
-    r.PLC_Type_Code = PLC_Type_Code(a.text(RuleAttribute::PLC_Type).view());
+    r.PLC_Port = static_cast<quint16>(a.number(S7Field::PLC_Port, 0));
+    r.PLC_Type_Code = PLC_Type_Code(a.text(S7Field::PLC_Type).view());
     // Unsigned arithmetic: a hand-edited rack of any size wraps, never overflows.
-    r.Rack_Slot = static_cast<quint8>(a.number(RuleAttribute::Rack, 0) * 32u + a.number(RuleAttribute::Slot, 0));
+    r.Rack_Slot = static_cast<quint8>(a.number(S7Field::Rack, 0) * 32u + a.number(S7Field::Slot, 0));
 
-    const RuleCodes::DataTypeCode type = Data_Type_Code(a.text(RuleAttribute::Data_Type).view());
+    const RuleCodes::DataTypeCode type = Data_Type_Code(a.text(S7Field::Data_Type).view());
     r.Data_Type_Code = type.code;
-    r.Data_Len = type.code == RuleCodes::Data_Type_String ? static_cast<quint8>(a.number(RuleAttribute::String_Len, 0))
-                                                          : type.length;
-    r.Data_Identifier_Code = Data_Identifier_Code(a.text(RuleAttribute::Data_Identifier).view());
-    r.DB_Number = static_cast<quint16>(a.number(RuleAttribute::DB_Number, 0));
-    r.PLC_Area_Code = PLC_Area_Code(a.text(RuleAttribute::PLC_Area).view());
-    r.PLC_Add = static_cast<quint16>(a.number(RuleAttribute::PLC_Add, 0));
-    r.PLC_Bit = static_cast<quint8>(a.number(RuleAttribute::PLC_Bit, 0));
-    r.Poll_Time = a.number(RuleAttribute::PollTime, 1000);
+    r.Data_Len =
+        type.code == RuleCodes::Data_Type_String ? static_cast<quint8>(a.number(S7Field::String_Len, 0)) : type.length;
+    r.Data_Identifier_Code = Data_Identifier_Code(a.text(S7Field::Data_Identifier).view());
+    r.DB_Number = static_cast<quint16>(a.number(S7Field::DB_Number, 0));
+    r.PLC_Area_Code = PLC_Area_Code(a.text(S7Field::PLC_Area).view());
+    r.PLC_Add = static_cast<quint16>(a.number(S7Field::PLC_Add, 0));
+    r.PLC_Bit = static_cast<quint8>(a.number(S7Field::PLC_Bit, 0));
+    r.Poll_Time = a.number(S7Field::PollTime, 1000);
 
     r.Rule_Flags = 0;
     if (writeRule) {
         r.Rule_Flags = R::Flag_Write_Rule;
-        if (a.yes(RuleAttribute::OnChange))
+        if (a.yes(S7Field::OnChange))
             r.Rule_Flags |= R::Flag_OnChange;
-        if (a.yes(RuleAttribute::OnCMD))
+        if (a.yes(S7Field::OnCMD))
             r.Rule_Flags |= R::Flag_OnCMD;
     }
-    r.Position = static_cast<quint16>(a.number(RuleAttribute::Position, 0));
-    r.Start_Bit = static_cast<quint8>(a.number(RuleAttribute::Bit, 0));
-    if (a.yes(RuleAttribute::Swap))
+    r.Position = static_cast<quint16>(a.number(S7Field::Position, 0));
+    r.Start_Bit = static_cast<quint8>(a.number(S7Field::Bit, 0));
+    if (a.yes(S7Field::Swap))
         r.Rule_Flags |= R::Flag_Swap;
-    if (a.yes(RuleAttribute::SwapWord))
+    if (a.yes(S7Field::SwapWord))
         r.Rule_Flags |= R::Flag_SwapWord;
     return r;
 }
