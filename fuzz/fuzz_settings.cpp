@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kFileName = QStringLiteral("Quendil.xml");
-
 struct Settings
 {
     QString Conf_Name;
@@ -67,13 +65,14 @@ void prepareProgramFolder()
     fuzzsupport::writeScratchFile(QStringLiteral("LANGUAGE/Deutsch.lng"), "STR9 = Keine Konfiguration\n");
 }
 
-void checkStartUp(const Settings& read)
+void checkStartUp(const QByteArray& bytes, const Settings& read)
 {
     static const bool prepared = (prepareProgramFolder(), true);
     Q_UNUSED(prepared);
 
     Shared_State state;
-    Start_Shared_State(state, fuzzsupport::scratchFolder());
+    state.setProgramFolder(fuzzsupport::scratchFolder());
+    Start_Shared_State(state, fuzzsupport::scratchFolder(), FileBytes::held(settingsFilePath(state), bytes));
     FUZZ_CHECK(settingsOf(state).Conf_Name == read.Conf_Name);
     FUZZ_CHECK(state.Text_Table.count() == TextTable::Entry_Count);
     FUZZ_CHECK(state.Text_Table.entries().size() == TextTable::Entry_Count);
@@ -110,14 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // settings are written to and read again.
     Shared_State state;
     state.setProgramFolder(fuzzsupport::scratchFolder());
-    // The start-up reads the settings from the program folder.
-    fuzzsupport::writeScratchFile(kFileName, bytes);
     // Leftovers of an earlier run must not count: start from other values.
     state.Conf_Name = QStringLiteral("stale");
     state.enable_internet = true;
     Read_Setting(state, FileBytes::held(settingsFilePath(state), bytes));
     const Settings read = settingsOf(state);
-    checkStartUp(read);
+    checkStartUp(bytes, read);
 
     // Whether the file is XML at all; the tree itself is not needed here.
     if (!CheckedXml::parse(bytes, nullptr))

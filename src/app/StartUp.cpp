@@ -27,12 +27,18 @@ void Reopen_Last_Configuration(Shared_State& state)
 
 void Start_Shared_State(Shared_State& state, const QString& progFolder)
 {
+    state.setProgramFolder(progFolder);
+    Start_Shared_State(state, progFolder, FileBytes::of(settingsFilePath(state)));
+}
+
+void Start_Shared_State(Shared_State& state, const QString& progFolder, const FileBytes& settings)
+{
     state.Text_Table = TextTable();
     state.setProgramFolder(progFolder);
     Create_Program_Folders(state);
     state.Update_Option = 0;
     state.Update_Read_Back = true;
-    Read_Setting(state);
+    Read_Setting(state, settings);
     Select_Lang(state.Text_Table, state.Language_Folder, state.Cur_Language);
     Reopen_Last_Configuration(state);
     state.Set_Files();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SafeFile.h"
+
 #include <QString>
 
 struct Shared_State;
@@ -18,3 +20,5 @@ void Reopen_Last_Configuration(Shared_State& state);
 // folders, settings, the text table in the remembered language, the last
 // configuration, the file paths and an empty copy buffer.
 void Start_Shared_State(Shared_State& state, const QString& progFolder);
+// The same with the settings file's bytes given rather than read.
+void Start_Shared_State(Shared_State& state, const QString& progFolder, const FileBytes& settings);
