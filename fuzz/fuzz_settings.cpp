@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -69,6 +70,17 @@ void checkStartUp(const QByteArray& bytes, const Settings& read)
 {
     static const bool prepared = (prepareProgramFolder(), true);
     Q_UNUSED(prepared);
+
+    // What the start-up opens depends only on the remembered configuration
+    // and language, and most inputs bring a pair checked before (above all
+    // the defaults of a file that is no XML): each pair is checked once.
+    static QSet<QString> checked;
+    const QString pair = read.Conf_Name + QChar(0) + read.Cur_Language;
+    if (checked.contains(pair))
+        return;
+    if (checked.size() >= 100000)
+        checked.clear();
+    checked.insert(pair);
 
     Shared_State state;
     state.setProgramFolder(fuzzsupport::scratchFolder());
