@@ -128,9 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Settings read = settingsOf(state);
     checkStartUp(bytes, read);
 
-    // Whether the file is XML at all; the tree itself is not needed here.
-    if (!CheckedXml::parse(bytes, nullptr))
-        FUZZ_CHECK_MSG(read == kDefaults, describe(read));
+    // A file that is no XML gives every default. Put the other way round,
+    // which needs the second parse only when something was read.
+    if (read != kDefaults)
+        FUZZ_CHECK_MSG(CheckedXml::parse(bytes, nullptr), describe(read));
 
     QString error;
     const std::optional<QByteArray> document = settingsDocument(state, &error);
