@@ -22,7 +22,7 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
 fi
 SECONDS_PER_TARGET=$1
 BUILD_DIR=$(mkdir -p "${2:-$GC_ROOT/build-fuzz}" && cd "${2:-$GC_ROOT/build-fuzz}" && pwd)
-ALL_TARGETS=(pargen s7protocol compile settings lang)
+ALL_TARGETS=(pargen s7protocol compile settings lang csv)
 read -r -a TARGETS <<<"${FUZZ_TARGETS:-${ALL_TARGETS[*]}}"
 PARALLEL=${FUZZ_PARALLEL:-1}
 
@@ -51,7 +51,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_s
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$GC_ROOT/.ci/lsan.supp:print_suppressions=0}
 
 dictionary_of() {
-    if [ "$1" = lang ]; then echo "$GC_ROOT/fuzz/lang.dict"; else echo "$GC_ROOT/fuzz/xml.dict"; fi
+    case "$1" in
+    lang | csv) echo "$GC_ROOT/fuzz/$1.dict" ;;
+    *) echo "$GC_ROOT/fuzz/xml.dict" ;;
+    esac
 }
 
 # run_target NAME: replays the regression inputs, then fuzzes; writes

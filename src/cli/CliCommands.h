@@ -16,3 +16,5 @@ int runCompileCommand(const QStringList& args, CliStreams io);
 int runValidateCommand(const QStringList& args, CliStreams io);
 int runInspectCommand(const QStringList& args, CliStreams io);
 int runJobCommand(const QStringList& args, CliStreams io);
+int runExportCommand(const QStringList& args, CliStreams io);
+int runImportCommand(const QStringList& args, CliStreams io);

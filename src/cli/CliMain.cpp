@@ -31,6 +31,31 @@ usage:
                                       and configuration, 1 firmware, 2
                                       configuration); P defaults to the folder
                                       of this program
+  gc20417-cli export DIR --list read|write [--output FILE]
+                                      write the read or the write list of
+                                      DIR/S7_Protocol.xml as CSV to FILE, or
+                                      to standard output: comma separated,
+                                      UTF-8, CRLF line ends, a header line of
+                                      field names, then rows 1 to the last
+                                      row that is not fresh (no file: the
+                                      header line alone)
+  gc20417-cli import DIR --list read|write FILE
+                                      replace that list of
+                                      DIR/S7_Protocol.xml with the rows of the
+                                      CSV FILE and save the file as the S7
+                                      editor's OK does (created when missing;
+                                      the other list is kept). FILE may be
+                                      separated by commas or semicolons, have
+                                      a byte-order mark, CRLF or LF line ends,
+                                      the columns in any order; a column it
+                                      lacks takes the fresh value (Enable Y,
+                                      others empty). A refused FILE (not UTF-8
+                                      text, a header name that is no field or
+                                      comes twice, a line with more fields
+                                      than the header, broken quoting, more
+                                      than 512 rows, larger than 16 MB, no
+                                      header) is reported with its line and
+                                      column, and nothing is written
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -72,6 +97,10 @@ int main(int argc, char* argv[])
         return runInspectCommand(args, io);
     if (command == QStringLiteral("job"))
         return runJobCommand(args, io);
+    if (command == QStringLiteral("export"))
+        return runExportCommand(args, io);
+    if (command == QStringLiteral("import"))
+        return runImportCommand(args, io);
 
     err << "gc20417-cli: unknown command '" << command << "'\n\n" << kUsage;
     return 2;

@@ -343,6 +343,25 @@ static const EnglishText kEnglishTexts[] = {
     {1333, " holds data, but the list ends at the first row without PLC Address and the rows below it are not saved. "
            "Save anyway?"},
 
+    // CSV import of an S7 list: the place of a fault, what is wrong, and that
+    // nothing was taken.
+    {1350, "Line "},
+    {1351, ", column "},
+    {1352, ": "},
+    {1353, "the file is not UTF-8 text (it holds bytes that are no UTF-8 character, or a control character). Save "
+           "it as CSV in UTF-8 and import it again."},
+    {1354, "the column name \""},
+    {1355, "\" is no field of this list; the header line names the columns as an exported file does."},
+    {1356, "the column name \""},
+    {1357, "\" comes more than once in the header line."},
+    {1358, "the line has more fields than the header line has column names."},
+    {1359, "broken quoting: a field in quotes must be closed by a quote followed by the separator or the line end; "
+           "a quote within a field is written as two quotes, and the field is put in quotes."},
+    {1360, "more than 512 rows; a list holds at most 512 rules."},
+    {1361, "The file is larger than 16 MB, far larger than any list, and was not read."},
+    {1362, "The file is empty: its first line must name the columns, as an exported file does."},
+    {1363, " The list was not changed."},
+
     {1460, "Are you sure to delete the Row number "},
 };
 

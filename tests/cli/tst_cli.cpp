@@ -1,5 +1,6 @@
 #include "image/Compile.h"
 #include "params/ParGenModel.h"
+#include "s7access/S7Csv.h"
 #include "s7access/S7ProtocolModel.h"
 #include "update/JobFile.h"
 
@@ -71,6 +72,7 @@ struct Configuration
         }
     }
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString rulesPath() const { return path("S7_Protocol.xml"); }
     QString folder() const { return dir.path(); }
     void save()
     {
@@ -78,6 +80,27 @@ struct Configuration
         QVERIFY(rules->Save(path("S7_Protocol.xml")));
     }
 };
+
+// The rules of a folder's S7_Protocol.xml as the editor loads them.
+std::unique_ptr<S7ProtocolModel> loadedRules(const QString& path)
+{
+    auto rules = std::make_unique<S7ProtocolModel>();
+    if (!rules->Load(path).ok())
+        return nullptr;
+    return rules;
+}
+
+// Texts that only survive a round trip when every layer keeps them exactly.
+void fillTrickyTexts(S7ProtocolModel& rules)
+{
+    rules.readList().setField(1, S7Field::Mnemonic, QStringLiteral("Pump, \"main\"\r\nline 2 \u00e9"));
+    rules.readList().setField(1, S7Field::PLC_Type, QStringLiteral(" S7300\t"));
+    rules.readList().setField(2, S7Field::PLC_Address, QStringLiteral("10.0.0.2"));
+    rules.readList().setField(2, S7Field::Enable, QStringLiteral("N"));
+    rules.readList().setField(2, S7Field::Data_Type, QStringLiteral("semi;colon\nLF"));
+    rules.writeList().setField(1, S7Field::OnChange, QStringLiteral("Y"));
+    rules.writeList().setField(1, S7Field::Mnemonic, QStringLiteral("\"\"\u20ac\U0001D11E"));
+}
 
 } // namespace
 
@@ -100,6 +123,15 @@ private Q_SLOTS:
     void jobWritesTheWindowsJob();
     void jobUsage_data();
     void jobUsage();
+
+    void exportWritesTheListAsCsv();
+    void exportRefusesALinkAndABrokenFile();
+    void csvUsage_data();
+    void csvUsage();
+    void importReplacesOneList();
+    void importRefusalsWriteNothing_data();
+    void importRefusalsWriteNothing();
+    void csvRoundTripOnBytes();
 };
 
 void TestCli::helpAndUsage()
@@ -107,6 +139,8 @@ void TestCli::helpAndUsage()
     const Run help = runCli({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains("texts"));
+    QVERIFY(help.out.contains("export DIR --list read|write [--output FILE]"));
+    QVERIFY(help.out.contains("import DIR --list read|write FILE"));
 
     const Run none = runCli({});
     QCOMPARE(none.exitCode, 2);
@@ -326,6 +360,239 @@ void TestCli::jobUsage()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY(!run.err.isEmpty());
     QVERIFY(!QFileInfo::exists(jobFilePath(dir.path())));
+}
+
+void TestCli::exportWritesTheListAsCsv()
+{
+    Configuration configuration;
+    fillTrickyTexts(*configuration.rules);
+    configuration.save();
+    const QByteArray rulesBefore = readBytes(configuration.rulesPath());
+    const auto rules = loadedRules(configuration.rulesPath());
+    QVERIFY(rules);
+
+    // Standard output carries the bytes unchanged: CRLF, quotes, UTF-8.
+    const Run read =
+        runCli({QStringLiteral("export"), configuration.folder(), QStringLiteral("--list"), QStringLiteral("read")});
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY(read.err.isEmpty());
+    QCOMPARE(read.out, s7ListToCsv(rules->readList()));
+    QVERIFY(read.out.startsWith("Enable,PLC_Address,PLC_Port,"));
+    QVERIFY(read.out.contains(",\"Pump, \"\"main\"\"\r\nline 2 \xC3\xA9\"\r\n"));
+    QCOMPARE(read.out.count("\r\n"), 4); // header, two rules, one line break inside quotes
+
+    const QString output = configuration.path("write.csv");
+    const Run write = runCli({QStringLiteral("export"), QStringLiteral("--output"), output, QStringLiteral("--list"),
+                              QStringLiteral("write"), configuration.folder()});
+    QCOMPARE(write.exitCode, 0);
+    QCOMPARE(readBytes(output), s7ListToCsv(rules->writeList()));
+    QVERIFY(readBytes(output).contains(",100,Y,,10,0,,,\"\"\"\"\"\xE2\x82\xAC\xF0\x9D\x84\x9E\"\r\n"));
+    QCOMPARE(readBytes(configuration.rulesPath()), rulesBefore);
+
+    // No S7_Protocol.xml: the lists are fresh, and nothing is created.
+    QTemporaryDir empty;
+    const Run fresh =
+        runCli({QStringLiteral("export"), empty.path(), QStringLiteral("--list"), QStringLiteral("write")});
+    QCOMPARE(fresh.exitCode, 0);
+    QCOMPARE(fresh.out, s7ListToCsv(S7RuleList(S7ListKind::Write)));
+    QVERIFY(fresh.out.endsWith(",SwapWord,Mnemonic\r\n"));
+    QCOMPARE(QDir(empty.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void TestCli::exportRefusesALinkAndABrokenFile()
+{
+    Configuration configuration;
+    configuration.save();
+    const QString target = configuration.path("elsewhere.csv");
+    writeBytes(target, "not ours");
+    const QString link = configuration.path("list.csv");
+    QVERIFY(QFile::link(target, link));
+
+    const Run linked = runCli({QStringLiteral("export"), configuration.folder(), QStringLiteral("--list"),
+                               QStringLiteral("read"), QStringLiteral("--output"), link});
+    QCOMPARE(linked.exitCode, 1);
+    QVERIFY2(linked.err.contains("link"), linked.err.constData());
+    QCOMPARE(readBytes(target), QByteArray("not ours"));
+    QVERIFY(QFileInfo(link).isSymLink());
+
+    writeBytes(configuration.rulesPath(), "<S7_Protocol><S7_Protocol_Read>");
+    const Run broken =
+        runCli({QStringLiteral("export"), configuration.folder(), QStringLiteral("--list"), QStringLiteral("read")});
+    QCOMPARE(broken.exitCode, 1);
+    QVERIFY(broken.out.isEmpty());
+    QVERIFY2(broken.err.contains("S7_Protocol.xml"), broken.err.constData());
+}
+
+void TestCli::csvUsage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    const QString list = QStringLiteral("--list");
+    QTest::newRow("export without list") << QStringList{"export", "DIR"} << 2;
+    QTest::newRow("export list both") << QStringList{"export", "DIR", list, "both"} << 2;
+    QTest::newRow("export list twice") << QStringList{"export", "DIR", list, "read", list, "write"} << 2;
+    QTest::newRow("export output without value") << QStringList{"export", "DIR", list, "read", "--output"} << 2;
+    QTest::newRow("export two folders") << QStringList{"export", "DIR", "DIR", list, "read"} << 2;
+    QTest::newRow("export unknown flag") << QStringList{"export", "DIR", list, "read", "--force"} << 2;
+    QTest::newRow("export no such folder") << QStringList{"export", "DIR/missing", list, "read"} << 1;
+    QTest::newRow("import without file") << QStringList{"import", "DIR", list, "read"} << 2;
+    QTest::newRow("import with output") << QStringList{"import", "DIR", list, "read", "FILE", "--output", "x"} << 2;
+    QTest::newRow("import list capitalised") << QStringList{"import", "DIR", list, "Read", "FILE"} << 2;
+    QTest::newRow("import no such folder") << QStringList{"import", "DIR/missing", list, "read", "FILE"} << 1;
+}
+
+void TestCli::csvUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rules.csv"));
+    writeBytes(file, "PLC_Address\n1.2.3.4\n");
+    args.replaceInStrings(QStringLiteral("DIR"), dir.path());
+    args.replaceInStrings(QStringLiteral("FILE"), file);
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!run.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("S7_Protocol.xml"))));
+}
+
+void TestCli::importReplacesOneList()
+{
+    Configuration configuration;
+    fillTrickyTexts(*configuration.rules);
+    configuration.save();
+    const QString csv = configuration.path("write.csv");
+    writeBytes(csv, "\xEF\xBB\xBFMnemonic;PLC_ADDRESS;Enable\n\"Valve \"\"3\"\"\";10.1.1.1;N\n\"a;b\";10.1.1.2\n");
+
+    const Run run = runCli(
+        {QStringLiteral("import"), configuration.folder(), QStringLiteral("--list"), QStringLiteral("write"), csv});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+
+    // The file as the editor's OK writes it: the read list as it was, the
+    // write list from the CSV, fresh values where the CSV has no column.
+    auto expected = std::make_unique<S7ProtocolModel>();
+    for (int rule = 1; rule <= 2; ++rule) {
+        for (S7Field field : expected->readList().fields())
+            expected->readList().setField(rule, field, configuration.rules->readList().field(rule, field));
+    }
+    expected->writeList().setField(1, S7Field::Mnemonic, QStringLiteral("Valve \"3\""));
+    expected->writeList().setField(1, S7Field::PLC_Address, QStringLiteral("10.1.1.1"));
+    expected->writeList().setField(1, S7Field::Enable, QStringLiteral("N"));
+    expected->writeList().setField(2, S7Field::Mnemonic, QStringLiteral("a;b"));
+    expected->writeList().setField(2, S7Field::PLC_Address, QStringLiteral("10.1.1.2"));
+    QString error;
+    QCOMPARE(readBytes(configuration.rulesPath()), expected->toXml(&error).value());
+
+    // A folder without S7_Protocol.xml gets one.
+    QTemporaryDir empty;
+    QCOMPARE(runCli({QStringLiteral("import"), empty.path(), QStringLiteral("--list"), QStringLiteral("read"), csv})
+                 .exitCode,
+             0);
+    const auto created = loadedRules(QDir(empty.path()).filePath(QStringLiteral("S7_Protocol.xml")));
+    QVERIFY(created);
+    QCOMPARE(created->readList().extent(), 2);
+    QCOMPARE(created->readList().field(2, S7Field::Mnemonic), QStringLiteral("a;b"));
+    QCOMPARE(created->writeList().extent(), 0);
+
+    // Rules after a rule without an address are not saved, as in the editor;
+    // the command says so.
+    writeBytes(csv, "PLC_Address,Mnemonic\n1.1.1.1,one\n,two\n3.3.3.3,three\n");
+    const Run gap =
+        runCli({QStringLiteral("import"), empty.path(), QStringLiteral("--list"), QStringLiteral("read"), csv});
+    QCOMPARE(gap.exitCode, 0);
+    QVERIFY2(gap.err.contains("ends at row 1,") && gap.err.contains("row 2 of"), gap.err.constData());
+    QCOMPARE(loadedRules(QDir(empty.path()).filePath(QStringLiteral("S7_Protocol.xml")))->readList().extent(), 1);
+}
+
+void TestCli::importRefusalsWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("not text") << QByteArray("Enable,Mnemonic\nY,Ventil \xE9\n")
+                              << QByteArray("Line 2, column 2: the file is not UTF-8 text");
+    QTest::newRow("unknown header") << QByteArray("Enable,OnChange\n")
+                                    << QByteArray("Line 1, column 2: the column name \"OnChange\" is no field");
+    QTest::newRow("repeated header") << QByteArray("Enable;Rack;RACK\n")
+                                     << QByteArray("Line 1, column 3: the column name \"RACK\" comes more than once");
+    QTest::newRow("too many fields") << QByteArray("Enable,Rack\r\nY,0\r\nY,0,1\r\n")
+                                     << QByteArray("Line 3, column 3: the line has more fields");
+    QTest::newRow("broken quoting") << QByteArray("Enable,Mnemonic\nY,\"never closed\nY,x\n")
+                                    << QByteArray("Line 2, column 2: broken quoting");
+    QByteArray many = "PLC_Address\n";
+    for (int i = 0; i < 513; ++i)
+        many += "1.1.1.1\n";
+    QTest::newRow("too many rows") << many << QByteArray("Line 514, column 1: more than 512 rows");
+    QTest::newRow("empty") << QByteArray("\xEF\xBB\xBF") << QByteArray("The file is empty");
+    QTest::newRow("too large") << QByteArray("LARGE") << QByteArray("The file is larger than 16 MB");
+    QTest::newRow("no file") << QByteArray("MISSING") << QByteArray("no file at");
+    QTest::newRow("broken S7_Protocol.xml") << QByteArray("BROKEN") << QByteArray("S7_Protocol.xml");
+}
+
+void TestCli::importRefusalsWriteNothing()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, message);
+    Configuration configuration;
+    fillTrickyTexts(*configuration.rules);
+    configuration.save();
+    if (csv == "BROKEN")
+        writeBytes(configuration.rulesPath(), "<S7_Protocol><S7_Protocol_Read/></S7_Protocol>");
+    const QByteArray before = readBytes(configuration.rulesPath());
+    const QString file = configuration.path("rules.csv");
+    if (csv == "LARGE") {
+        QFile large(file);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(Max_Read_File_Size + 1)); // sparse: nothing to write
+    } else if (csv == "BROKEN") {
+        writeBytes(file, "PLC_Address\n1.1.1.1\n");
+    } else if (csv != "MISSING") {
+        writeBytes(file, csv);
+    }
+
+    const Run run = runCli(
+        {QStringLiteral("import"), configuration.folder(), QStringLiteral("--list"), QStringLiteral("read"), file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    if (csv != "BROKEN" && csv != "MISSING")
+        QVERIFY2(run.err.contains("The list was not changed."), run.err.constData());
+    QCOMPARE(readBytes(configuration.rulesPath()), before);
+    QVERIFY(!QFileInfo::exists(configuration.rulesPath() + QStringLiteral(".bak")));
+}
+
+void TestCli::csvRoundTripOnBytes()
+{
+    Configuration configuration;
+    fillTrickyTexts(*configuration.rules);
+    configuration.save();
+    const QByteArray saved = readBytes(configuration.rulesPath());
+    QTemporaryDir other;
+
+    for (const char* list : {"read", "write"}) {
+        const QString name = QString::fromLatin1(list);
+        const QString csv = configuration.path("list.csv");
+        QCOMPARE(runCli({QStringLiteral("export"), configuration.folder(), QStringLiteral("--list"), name,
+                         QStringLiteral("--output"), csv})
+                     .exitCode,
+                 0);
+        const QByteArray exported = readBytes(csv);
+
+        // Back into its own folder: the file does not change by a byte.
+        QCOMPARE(
+            runCli({QStringLiteral("import"), configuration.folder(), QStringLiteral("--list"), name, csv}).exitCode,
+            0);
+        QCOMPARE(readBytes(configuration.rulesPath()), saved);
+
+        // Into another folder, and out again: the same CSV.
+        QCOMPARE(runCli({QStringLiteral("import"), other.path(), QStringLiteral("--list"), name, csv}).exitCode, 0);
+        const Run again = runCli({QStringLiteral("export"), other.path(), QStringLiteral("--list"), name});
+        QCOMPARE(again.exitCode, 0);
+        QCOMPARE(again.out, exported);
+    }
+    // Both lists moved over: the other folder now holds the same file.
+    QCOMPARE(readBytes(QDir(other.path()).filePath(QStringLiteral("S7_Protocol.xml"))), saved);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,0 +1,206 @@
+#include "cli/CliCommands.h"
+
+#include "common/Paths.h"
+#include "common/SafeFile.h"
+#include "lang/TextTable.h"
+#include "s7access/S7Csv.h"
+#include "s7access/S7ProtocolModel.h"
+
+#include <QDir>
+#include <QFileDevice>
+#include <QFileInfo>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const char* const kExportUsage = "usage: gc20417-cli export DIR --list read|write [--output FILE]\n";
+const char* const kImportUsage = "usage: gc20417-cli import DIR --list read|write FILE\n";
+
+struct CsvArguments
+{
+    QString folder;
+    S7ListKind list = S7ListKind::Read;
+    QString output; // export: the file to write, or empty for standard output
+    QString file;   // import: the CSV to read
+};
+
+// DIR, --list and, for export, --output in any order; for import the CSV
+// file after DIR. Prints the usage and returns nothing on a mistake.
+std::optional<CsvArguments> parseArguments(const QStringList& arguments, bool isImport, CliStreams io)
+{
+    const char* const usage = isImport ? kImportUsage : kExportUsage;
+    QStringList args = arguments;
+    CsvArguments parsed;
+    QString listName;
+    QStringList positional;
+    while (!args.isEmpty()) {
+        const QString arg = args.takeFirst();
+        QString* value = arg == QStringLiteral("--list")                  ? &listName
+                         : !isImport && arg == QStringLiteral("--output") ? &parsed.output
+                                                                          : nullptr;
+        if (value) {
+            if (!value->isEmpty()) {
+                io.err << "gc20417-cli: " << arg << " is given twice\n" << usage;
+                return std::nullopt;
+            }
+            if (args.isEmpty() || args.first().isEmpty()) {
+                io.err << "gc20417-cli: " << arg << " needs a value\n" << usage;
+                return std::nullopt;
+            }
+            *value = args.takeFirst();
+        } else if (!arg.startsWith(u'-') && !arg.isEmpty()) {
+            positional.append(arg);
+        } else {
+            io.err << "gc20417-cli: unexpected argument '" << arg << "'\n" << usage;
+            return std::nullopt;
+        }
+    }
+    if (listName == QStringLiteral("read")) {
+        parsed.list = S7ListKind::Read;
+    } else if (listName == QStringLiteral("write")) {
+        parsed.list = S7ListKind::Write;
+    } else {
+        io.err << (listName.isEmpty()
+                       ? QStringLiteral("gc20417-cli: --list read or --list write is needed\n")
+                       : QStringLiteral("gc20417-cli: --list is read or write, not '%1'\n").arg(listName))
+               << usage;
+        return std::nullopt;
+    }
+    if (positional.size() != (isImport ? 2 : 1)) {
+        io.err << usage;
+        return std::nullopt;
+    }
+    parsed.folder = positional.at(0);
+    if (isImport)
+        parsed.file = positional.at(1);
+    return parsed;
+}
+
+QString listName(S7ListKind kind)
+{
+    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
+}
+
+// S7_Protocol.xml of the folder as the editor loads it (no file: fresh
+// lists). Prints why and returns false when it cannot be loaded.
+bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, CliStreams io)
+{
+    const S7LoadResult loaded = rules.Load(path);
+    if (!loaded.ok()) {
+        io.err << "gc20417-cli: " << loaded.error << '\n';
+        return false;
+    }
+    const int notLoaded = kind == S7ListKind::Read ? loaded.readRowsNotLoaded : loaded.writeRowsNotLoaded;
+    if (notLoaded > 0) {
+        io.err << "gc20417-cli: warning: " << QDir::toNativeSeparators(path) << " holds " << notLoaded
+               << " rows beyond the 512th in the " << listName(kind) << " list; they are not part of the list\n";
+    }
+    return true;
+}
+
+// The bytes exactly as they are: the text stream would re-encode them.
+bool writeToStandardOutput(const QByteArray& bytes, CliStreams io)
+{
+    io.out.flush();
+    QIODevice* device = io.out.device();
+    if (!device)
+        return false;
+    const bool written = device->write(bytes) == bytes.size();
+    if (auto* file = qobject_cast<QFileDevice*>(device))
+        return file->flush() && written;
+    return written;
+}
+
+} // namespace
+
+// gc20417-cli export DIR --list read|write [--output FILE]: one list of
+// DIR/S7_Protocol.xml as CSV.
+int runExportCommand(const QStringList& args, CliStreams io)
+{
+    const std::optional<CsvArguments> parsed = parseArguments(args, false, io);
+    if (!parsed)
+        return 2;
+    if (!QFileInfo(parsed->folder).isDir()) {
+        io.err << "gc20417-cli: no configuration folder at " << parsed->folder << '\n';
+        return 1;
+    }
+    auto rules = std::make_unique<S7ProtocolModel>();
+    if (!loadRules(*rules, joinPath(parsed->folder, QStringLiteral("S7_Protocol.xml")), parsed->list, io))
+        return 1;
+
+    const S7RuleList& list = rules->list(parsed->list);
+    const QByteArray csv = s7ListToCsv(list);
+    if (parsed->output.isEmpty()) {
+        if (!writeToStandardOutput(csv, io)) {
+            io.err << "gc20417-cli: cannot write to standard output\n";
+            return 1;
+        }
+        return 0;
+    }
+    const WriteResult written = writeFileSafely(parsed->output, csv);
+    if (!written) {
+        io.err << "gc20417-cli: " << written.error << '\n';
+        return 1;
+    }
+    io.out << "wrote the " << listName(parsed->list) << " list to " << QDir::toNativeSeparators(parsed->output) << '\n';
+    return 0;
+}
+
+// gc20417-cli import DIR --list read|write FILE: replaces one list of
+// DIR/S7_Protocol.xml with the rows of the CSV and saves the file as the
+// editor's OK does. A CSV that is refused leaves the file untouched.
+int runImportCommand(const QStringList& args, CliStreams io)
+{
+    const std::optional<CsvArguments> parsed = parseArguments(args, true, io);
+    if (!parsed)
+        return 2;
+    if (!QFileInfo(parsed->folder).isDir()) {
+        io.err << "gc20417-cli: no configuration folder at " << parsed->folder << '\n';
+        return 1;
+    }
+    const QString rulesPath = joinPath(parsed->folder, QStringLiteral("S7_Protocol.xml"));
+    auto rules = std::make_unique<S7ProtocolModel>();
+    if (!loadRules(*rules, rulesPath, parsed->list, io))
+        return 1;
+
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const QString shownFile = QDir::toNativeSeparators(parsed->file);
+    const QFileInfo fileInfo(parsed->file);
+    if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(fileInfo.isFile() ? fileInfo.size() : 0)) {
+        io.err << "gc20417-cli: " << shownFile << ": " << describeCsvError(*tooLarge, texts) << '\n';
+        return 1;
+    }
+    const ReadResult read = readWholeFile(parsed->file);
+    if (read.status != ReadResult::Status::Read) {
+        io.err << "gc20417-cli: "
+               << (read.status == ReadResult::Status::Missing ? QStringLiteral("no file at ") + shownFile : read.error)
+               << '\n';
+        return 1;
+    }
+    const S7CsvRows csv = s7ListFromCsv(read.bytes, parsed->list);
+    if (csv.error) {
+        io.err << "gc20417-cli: " << shownFile << ": " << describeCsvError(*csv.error, texts) << '\n';
+        return 1;
+    }
+
+    S7RuleList& list = rules->list(parsed->list);
+    s7SetListRows(list, csv.rows);
+    // The editor asks before it drops these rows; here the CSV stays as it
+    // is, so say which rows the file will not hold.
+    if (const int below = list.firstDataRowBelowExtent(); below > 0) {
+        io.err << "gc20417-cli: warning: the saved " << listName(parsed->list) << " list ends at row " << list.extent()
+               << ", before the first row without PLC_Address; row " << below << " of " << shownFile
+               << " holds data and is not saved, nor is any row after row " << list.extent() << '\n';
+    }
+    const WriteResult saved = rules->Save(rulesPath);
+    if (!saved) {
+        io.err << "gc20417-cli: " << saved.error << '\n';
+        return 1;
+    }
+    io.out << "imported " << shownFile << " into the " << listName(parsed->list) << " list of "
+           << QDir::toNativeSeparators(rulesPath) << '\n';
+    return 0;
+}
