@@ -187,6 +187,20 @@ void paintIcon(QPainter& p, IconKind kind)
         p.drawRoundedRect(QRectF(10, 2.5, 8, 5), 1.5, 1.5);
         sheet(p, QRectF(14, 12, 14, 17));
         break;
+    case IconKind::ExportList:
+    case IconKind::ImportList: {
+        // A list sheet with a green arrow leaving it (export) or entering it.
+        grid(p, QRectF(3, 4, 18, 22), 4);
+        const bool out = kind == IconKind::ExportList;
+        p.setPen(pen(kGreen, 3));
+        const qreal from = out ? 16 : 30;
+        const qreal to = out ? 29 : 17;
+        const qreal head = out ? -5 : 5;
+        p.drawLine(QPointF(from, 21), QPointF(to, 21));
+        p.drawLine(QPointF(to, 21), QPointF(to + head, 16));
+        p.drawLine(QPointF(to, 21), QPointF(to + head, 26));
+        break;
+    }
     case IconKind::Previous:
         arrow(p, false);
         break;

@@ -20,6 +20,8 @@ enum class IconKind
     InsertRow,
     CopyRow,
     PasteRow,
+    ExportList,
+    ImportList,
     Previous,
     Next,
     CheckUpdate,

@@ -1,5 +1,6 @@
 #include "app/MessageService.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 void DialogMessageService::showError(QWidget* parent, const QString& text)
@@ -16,4 +17,16 @@ bool DialogMessageService::confirm(QWidget* parent, const QString& text)
 {
     return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString DialogMessageService::chooseFileToSave(QWidget* parent, const QString& title, const QString& suggested,
+                                               const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+QString DialogMessageService::chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
+                                               const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }

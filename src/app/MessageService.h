@@ -17,6 +17,13 @@ public:
     virtual void showWarning(QWidget* parent, const QString& text) = 0;
     // Confirmation box with Yes and No; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // File dialogs: the path the user chose, or the empty text when the
+    // dialog was cancelled. filter is a file dialog filter ("CSV (*.csv)");
+    // suggested names the file the dialog proposes (its folder and name).
+    virtual QString chooseFileToSave(QWidget* parent, const QString& title, const QString& suggested,
+                                     const QString& filter) = 0;
+    virtual QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
+                                     const QString& filter) = 0;
 };
 
 // The real boxes.
@@ -26,4 +33,8 @@ public:
     void showError(QWidget* parent, const QString& text) override;
     void showWarning(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
+    QString chooseFileToSave(QWidget* parent, const QString& title, const QString& suggested,
+                             const QString& filter) override;
+    QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
+                             const QString& filter) override;
 };

@@ -39,6 +39,39 @@ struct RowSpan
     bool isEmpty() const { return last < first; }
 };
 
+// One cell of a table.
+struct CellPos
+{
+    int row = 0;
+    int column = 0;
+
+    bool operator==(const CellPos&) const = default;
+};
+
+// A rectangle of cells, corners included; empty when bottom < top.
+struct CellArea
+{
+    int top = 0;
+    int left = 0;
+    int bottom = -1;
+    int right = -1;
+
+    bool isEmpty() const { return bottom < top || right < left; }
+    RowSpan rows() const { return isEmpty() ? RowSpan{} : RowSpan{top, bottom}; }
+    // Grows the area over a cell.
+    void include(int row, int column)
+    {
+        if (isEmpty()) {
+            *this = {row, column, row, column};
+            return;
+        }
+        top = row < top ? row : top;
+        bottom = row > bottom ? row : bottom;
+        left = column < left ? column : left;
+        right = column > right ? column : right;
+    }
+};
+
 // A grid of text cells behind the rule editors: row 0 is the header row,
 // column 0 shows the row number, the other cells are the data. The data is
 // kept here and nowhere else, so a view shows it without copying.

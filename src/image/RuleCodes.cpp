@@ -1,5 +1,7 @@
 #include "image/RuleCodes.h"
 
+#include "common/Conversion.h"
+
 namespace {
 
 template <typename Table> quint8 codeOf(const Table& table, QStringView text, quint8 fallback)
@@ -34,6 +36,14 @@ RuleCodes::DataTypeCode Data_Type_Code(QStringView text)
             return entry;
     }
     return RuleCodes::Data_Type_Default;
+}
+
+quint8 Data_Len_Of(QStringView dataType, QStringView stringLen)
+{
+    const RuleCodes::DataTypeCode type = Data_Type_Code(dataType);
+    if (type.code != RuleCodes::Data_Type_String)
+        return type.length;
+    return static_cast<quint8>(static_cast<quint32>(strToIntDef(stringLen, 0)));
 }
 
 quint8 Data_Identifier_Code(QStringView text)

@@ -80,6 +80,10 @@ inline constexpr quint8 PLC_Area_Default = 0x80;
 quint8 PLC_Type_Code(QStringView text);
 RuleCodes::DataTypeCode Data_Type_Code(QStringView text);
 quint8 Data_Identifier_Code(QStringView text);
+// The length in bytes a rule's datum takes in the data array, as the image
+// gives it: the type's length, or for a String the string length as a number
+// (its low 8 bits; 0 when it is no number).
+quint8 Data_Len_Of(QStringView dataType, QStringView stringLen);
 quint8 PLC_Area_Code(QStringView text);
 
 // Code back to text, for reading an image; nothing for a code no text gives.

@@ -102,8 +102,7 @@ Rule_Record recordOf(const pugi::xml_node& row, bool writeRule)
 
     const RuleCodes::DataTypeCode type = Data_Type_Code(a.text(S7Field::Data_Type).view());
     r.Data_Type_Code = type.code;
-    r.Data_Len =
-        type.code == RuleCodes::Data_Type_String ? static_cast<quint8>(a.number(S7Field::String_Len, 0)) : type.length;
+    r.Data_Len = Data_Len_Of(a.text(S7Field::Data_Type).view(), a.text(S7Field::String_Len).view());
     r.Data_Identifier_Code = Data_Identifier_Code(a.text(S7Field::Data_Identifier).view());
     r.DB_Number = static_cast<quint16>(a.number(S7Field::DB_Number, 0));
     r.PLC_Area_Code = PLC_Area_Code(a.text(S7Field::PLC_Area).view());

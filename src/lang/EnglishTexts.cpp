@@ -343,6 +343,24 @@ static const EnglishText kEnglishTexts[] = {
     {1333, " holds data, but the list ends at the first row without PLC Address and the rows below it are not saved. "
            "Save anyway?"},
 
+    // The editing tools of the S7 access editor: commands, CSV buttons, find.
+    {1334, "Undo"},
+    {1335, "Redo"},
+    {1336, "Cut"},
+    {1337, "Copy"},
+    {1338, "Paste"},
+    {1339, "Empty Cells"},
+    {1340, "Fill Down"},
+    {1341, "Fill Series"},
+    {1342, "Find"},
+    {1343, "Export CSV"},
+    {1344, "Import CSV"},
+    {1345, "Save the list of the active tab as a CSV file, for a spreadsheet"},
+    {1346, "Replace the list of the active tab with the rows of a CSV file"},
+    {1347, "CSV files"},
+    {1348, "Find in the list"},
+    {1349, "No match"},
+
     // CSV import of an S7 list: the place of a fault, what is wrong, and that
     // nothing was taken.
     {1350, "Line "},
@@ -361,6 +379,18 @@ static const EnglishText kEnglishTexts[] = {
     {1361, "The file is larger than 16 MB, far larger than any list, and was not read."},
     {1362, "The file is empty: its first line must name the columns, as an exported file does."},
     {1363, " The list was not changed."},
+
+    {1370, "Next match (Enter)"},
+    {1371, "Previous match (Shift+Enter)"},
+    {1372, "Close the find bar (Esc)"},
+    {1373, "Nothing was changed: row "},
+    {1374, " is not one of the values of this column"},
+    {1375, " is neither Y nor N"},
+    {1376, " is not a number to count on from"},
+    {1377, "The CSV file was not saved: "},
+    {1378, "The CSV file could not be read: "},
+    {1379, "Find Next"},
+    {1380, "Find Previous"},
 
     {1460, "Are you sure to delete the Row number "},
 };

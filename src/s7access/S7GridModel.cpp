@@ -62,8 +62,11 @@ bool S7GridModel::setData(const QModelIndex& index, const QVariant& value, int r
     else
         return false;
 
-    if (!m_table.setCell(row, column, text))
-        return false;
+    {
+        const TableHistory::Step step(m_history);
+        if (!m_table.setCell(row, column, text))
+            return false;
+    }
     Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole, Qt::CheckStateRole});
     return true;
 }
@@ -121,4 +124,18 @@ void S7GridModel::rowsChanged(const RowSpan& rows)
 void S7GridModel::headerTextsChanged()
 {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+CellArea S7GridModel::undo()
+{
+    const CellArea area = m_history.undo();
+    rowsChanged(area.rows());
+    return area;
+}
+
+CellArea S7GridModel::redo()
+{
+    const CellArea area = m_history.redo();
+    rowsChanged(area.rows());
+    return area;
 }

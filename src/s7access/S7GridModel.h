@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/EditableTable.h"
+#include "common/TableHistory.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -23,6 +24,9 @@ public:
 
     EditableTable& table() { return m_table; }
     const EditableTable& table() const { return m_table; }
+    // The undo history of the table. An edit through setData is one step of
+    // its own unless a TableHistory::Step is open around it.
+    TableHistory& history() { return m_history; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -40,8 +44,13 @@ public:
     // make the views forget their column widths.
     void rowsChanged(const RowSpan& rows);
     void headerTextsChanged();
+    // Undoes or redoes the last step and repaints its rows; returns where its
+    // cells are (empty when there was nothing to do).
+    CellArea undo();
+    CellArea redo();
 
 private:
     EditableTable& m_table;
     const QStringList& m_headerHints;
+    TableHistory m_history{m_table};
 };

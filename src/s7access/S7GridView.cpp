@@ -1,6 +1,7 @@
 #include "s7access/S7GridView.h"
 
 #include "s7access/S7CellDelegate.h"
+#include "s7access/S7GridModel.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -8,6 +9,8 @@
 #include <QPaintEvent>
 #include <QStyleOptionHeader>
 #include <QStylePainter>
+
+#include <optional>
 
 S7GridView::S7GridView(QWidget* parent) : QTableView(parent)
 {
@@ -109,6 +112,10 @@ void S7GridView::emptySelectedCells()
     QModelIndexList cells = selectionModel()->selectedIndexes();
     if (cells.isEmpty())
         cells.append(currentIndex());
+    // All the cells emptied by one key are one undo step.
+    std::optional<TableHistory::Step> step;
+    if (auto* grid = qobject_cast<S7GridModel*>(items))
+        step.emplace(grid->history());
     for (const QModelIndex& cell : std::as_const(cells)) {
         // Only text and list cells are editable; check boxes and the row
         // numbers are not.

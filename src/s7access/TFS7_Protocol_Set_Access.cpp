@@ -4,11 +4,19 @@
 #include "app/MessageService.h"
 #include "app/SharedState.h"
 #include "app/UiKit.h"
+#include "common/TableRanges.h"
 #include "s7access/S7CellDelegate.h"
+#include "s7access/S7Csv.h"
+#include "s7access/S7EditTools.h"
+#include "s7access/S7FindBar.h"
 #include "s7access/S7GridModel.h"
 #include "s7access/S7GridView.h"
 #include "s7access/S7ValueSets.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -76,12 +84,18 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     Btn_PasteRow = uikit::makeButton(this, QStringLiteral("Btn_PasteRow"), programIcon(IconKind::PasteRow));
     Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
     Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
-    QWidget* P_Button =
-        uikit::makeButtonBar(this, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}, {Btn_OK, Btn_Cancel});
+    Btn_ExportCsv = uikit::makeButton(this, QStringLiteral("Btn_ExportCsv"), programIcon(IconKind::ExportList));
+    Btn_ImportCsv = uikit::makeButton(this, QStringLiteral("Btn_ImportCsv"), programIcon(IconKind::ImportList));
+    QWidget* P_Button = uikit::makeButtonBar(
+        this, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv, Btn_ImportCsv}, {Btn_OK, Btn_Cancel});
+
+    P_Find = new S7FindBar(this);
+    buildEditActions();
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
     body->setSpacing(8);
+    body->addWidget(P_Find);
     body->addWidget(PageControl1, 1);
     body->addWidget(P_Button);
 
@@ -93,7 +107,19 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     connect(Btn_InsRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_InsRowClick);
     connect(Btn_CopyRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_CopyRowClick);
     connect(Btn_PasteRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_PasteRowClick);
+    connect(Btn_ExportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::exportCsv);
+    connect(Btn_ImportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::importCsv);
     connect(Btn_OK, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_OKClick);
+    // Typing looks from the current cell on, so the current match stays
+    // while it still matches.
+    connect(P_Find, &S7FindBar::textEdited, this, [this] { findFrom(true, true); });
+    connect(P_Find, &S7FindBar::nextRequested, this, &TFS7_Protocol_Set_Access::findNext);
+    connect(P_Find, &S7FindBar::previousRequested, this, &TFS7_Protocol_Set_Access::findPrevious);
+    connect(P_Find, &S7FindBar::closed, this, [this] { grid(activeList())->setFocus(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (P_Find->isVisible())
+            updateFindCount();
+    });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     L_SW_Code->setText(Shared_State::SW_Code);
@@ -145,6 +171,9 @@ void TFS7_Protocol_Set_Access::buildGrid(S7ListKind kind)
             [this, kind](const QModelIndex& current) {
                 if (current.isValid())
                     m_rules.list(kind).setCurrentCell(S7GridModel::tableRow(current), current.column());
+                // The find bar's count says which match the current cell is.
+                if (P_Find && P_Find->isVisible() && kind == activeList())
+                    updateFindCount();
             });
     connect(view, &QAbstractItemView::clicked, this,
             [this, kind](const QModelIndex& index) { ClickCell(kind, S7GridModel::tableRow(index), index.column()); });
@@ -182,6 +211,25 @@ void TFS7_Protocol_Set_Access::Set_Lang()
         uikit::setCaption(button, texts.text(caption));
         uikit::setHint(button, texts.text(caption + 6));
     }
+    uikit::setCaption(Btn_ExportCsv, texts.text(Text_Export_Csv));
+    uikit::setHint(Btn_ExportCsv, texts.text(Text_Export_Csv_Hint));
+    uikit::setCaption(Btn_ImportCsv, texts.text(Text_Import_Csv));
+    uikit::setHint(Btn_ImportCsv, texts.text(Text_Import_Csv_Hint));
+    const std::pair<QAction*, int> actions[] = {
+        {m_undo, Text_Undo},         {m_redo, Text_Redo},           {m_cut, Text_Cut},
+        {m_copy, Text_Copy},         {m_paste, Text_Paste},         {m_empty, Text_Empty_Cells},
+        {m_fillDown, Text_Fill_Down}, {m_fillSeries, Text_Fill_Series}, {m_find, Text_Find},
+        {m_findNext, Text_Find_Next}, {m_findPrevious, Text_Find_Previous}, {m_deleteRow, 1204},
+        {m_insertRow, 1205},         {m_copyRow, 1206},             {m_pasteRow, 1207}};
+    for (const auto& [action, caption] : actions)
+        action->setText(texts.text(caption));
+    // The row buttons tell their keys in their hints.
+    uikit::setHint(Btn_DelRow, hintWithShortcut(1210, m_deleteRow));
+    uikit::setHint(Btn_InsRow, hintWithShortcut(1211, m_insertRow));
+    uikit::setHint(Btn_CopyRow, hintWithShortcut(1212, m_copyRow));
+    uikit::setHint(Btn_PasteRow, hintWithShortcut(1213, m_pasteRow));
+    P_Find->setTexts(texts.text(Text_Find_Placeholder), texts.text(Text_Find_Previous_Hint),
+                     texts.text(Text_Find_Next_Hint), texts.text(Text_Find_Close_Hint));
     PageControl1->setTabText(Read_Tab, texts.text(1214));
     PageControl1->setTabText(Write_Tab, texts.text(1215));
     ACG_S7_Read->setAccessibleName(texts.text(1214));
@@ -279,11 +327,13 @@ void TFS7_Protocol_Set_Access::FormShow()
 
     for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
         const S7RuleList& list = m_rules.list(kind);
+        gridModel(kind)->history().clear();
         gridModel(kind)->rowsChanged({1, list.rowCount() - 1});
         S7GridView* view = grid(kind);
         view->clearSelection();
         makeCurrent(kind, 1, 1);
     }
+    P_Find->hide();
     ACG_S7_Read->setFocus();
 
     if (!loaded.ok())
@@ -379,7 +429,9 @@ void TFS7_Protocol_Set_Access::Btn_DelRowClick()
         return;
     if (!m_messages.confirm(this, m_state.Text_Table.text(Text_Delete_Question) + QString::number(row)))
         return;
+    const TableHistory::Step step(gridModel(kind)->history());
     gridModel(kind)->rowsChanged(Delete_Row(list, row));
+    grid(kind)->setFocus();
 }
 
 void TFS7_Protocol_Set_Access::Btn_InsRowClick()
@@ -387,7 +439,9 @@ void TFS7_Protocol_Set_Access::Btn_InsRowClick()
     if (!finishEditing())
         return;
     const S7ListKind kind = activeList();
+    const TableHistory::Step step(gridModel(kind)->history());
     gridModel(kind)->rowsChanged(Insert_Row(m_rules.list(kind), currentRow(kind), true));
+    grid(kind)->setFocus();
 }
 
 void TFS7_Protocol_Set_Access::Btn_CopyRowClick()
@@ -399,6 +453,7 @@ void TFS7_Protocol_Set_Access::Btn_CopyRowClick()
         return;
     Do_Copy_In_Read = kind == S7ListKind::Read;
     Do_Copy_In_Write = kind == S7ListKind::Write;
+    grid(kind)->setFocus();
 }
 
 void TFS7_Protocol_Set_Access::Btn_PasteRowClick()
@@ -409,15 +464,20 @@ void TFS7_Protocol_Set_Access::Btn_PasteRowClick()
     const int row = currentRow(kind);
     const bool copied = kind == S7ListKind::Read ? Do_Copy_In_Read : Do_Copy_In_Write;
     const TextTable& texts = m_state.Text_Table;
-    const PasteOutcome outcome = Paste_Row(m_rules.list(kind), row, copied, m_state.Row_Copy_Buffer, [&] {
-        return m_messages.confirm(this, texts.text(Text_Paste_Overwrite_Question));
-    });
+    PasteOutcome outcome;
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        outcome = Paste_Row(m_rules.list(kind), row, copied, m_state.Row_Copy_Buffer, [&] {
+            return m_messages.confirm(this, texts.text(Text_Paste_Overwrite_Question));
+        });
+    }
     if (const int refusal = pasteMessageIndex(outcome)) {
         m_messages.showError(this, texts.text(refusal));
         return;
     }
     if (outcome == PasteOutcome::Pasted)
         gridModel(kind)->rowsChanged({row, row});
+    grid(kind)->setFocus();
 }
 
 bool TFS7_Protocol_Set_Access::confirmRowsBelowListEnd()
@@ -458,4 +518,367 @@ void TFS7_Protocol_Set_Access::Btn_OKClick()
         return;
     }
     accept();
+}
+
+QAction* TFS7_Protocol_Set_Access::makeAction(const QString& name, const QList<QKeySequence>& keys,
+                                              void (TFS7_Protocol_Set_Access::*slot)())
+{
+    auto* action = new QAction(this);
+    action->setObjectName(name);
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+void TFS7_Protocol_Set_Access::buildEditActions()
+{
+    using K = QKeySequence;
+    m_undo = makeAction(QStringLiteral("Act_Undo"), {K(Qt::CTRL | Qt::Key_Z)}, &TFS7_Protocol_Set_Access::undo);
+    m_redo = makeAction(QStringLiteral("Act_Redo"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), K(Qt::CTRL | Qt::Key_Y)},
+                        &TFS7_Protocol_Set_Access::redo);
+    m_cut = makeAction(QStringLiteral("Act_Cut"), {K(Qt::CTRL | Qt::Key_X)}, &TFS7_Protocol_Set_Access::cutCells);
+    m_copy = makeAction(QStringLiteral("Act_Copy"), {K(Qt::CTRL | Qt::Key_C)}, &TFS7_Protocol_Set_Access::copyCells);
+    m_paste =
+        makeAction(QStringLiteral("Act_Paste"), {K(Qt::CTRL | Qt::Key_V)}, &TFS7_Protocol_Set_Access::pasteCells);
+    m_empty = makeAction(QStringLiteral("Act_Empty"), {K(Qt::Key_Delete)}, &TFS7_Protocol_Set_Access::emptyCells);
+    m_fillDown =
+        makeAction(QStringLiteral("Act_FillDown"), {K(Qt::CTRL | Qt::Key_D)}, &TFS7_Protocol_Set_Access::fillDown);
+    m_fillSeries = makeAction(QStringLiteral("Act_FillSeries"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+                              &TFS7_Protocol_Set_Access::fillSeries);
+    m_find = makeAction(QStringLiteral("Act_Find"), {K(Qt::CTRL | Qt::Key_F)}, &TFS7_Protocol_Set_Access::openFind);
+    m_findNext =
+        makeAction(QStringLiteral("Act_FindNext"), {K(Qt::Key_F3)}, &TFS7_Protocol_Set_Access::findNext);
+    m_findPrevious = makeAction(QStringLiteral("Act_FindPrevious"), {K(Qt::SHIFT | Qt::Key_F3)},
+                                &TFS7_Protocol_Set_Access::findPrevious);
+    m_deleteRow = makeAction(QStringLiteral("Act_DelRow"), {K(Qt::CTRL | Qt::Key_Delete)},
+                             &TFS7_Protocol_Set_Access::Btn_DelRowClick);
+    m_insertRow = makeAction(QStringLiteral("Act_InsRow"), {K(Qt::CTRL | Qt::Key_Insert)},
+                             &TFS7_Protocol_Set_Access::Btn_InsRowClick);
+    m_copyRow = makeAction(QStringLiteral("Act_CopyRow"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                           &TFS7_Protocol_Set_Access::Btn_CopyRowClick);
+    m_pasteRow = makeAction(QStringLiteral("Act_PasteRow"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+                            &TFS7_Protocol_Set_Access::Btn_PasteRowClick);
+
+    // The cell commands act while a grid (or an editor in it) has the focus,
+    // so Ctrl+C in the find field still copies its text; the row commands,
+    // Find and its steps act anywhere in the window, as the buttons do.
+    const QList<QAction*> cellActions = {m_undo, m_redo, m_cut, m_copy, m_paste, m_empty, m_fillDown, m_fillSeries};
+    for (QAction* action : cellActions)
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    const QList<QAction*> windowActions = {m_find, m_findNext, m_findPrevious, m_deleteRow,
+                                           m_insertRow, m_copyRow, m_pasteRow};
+    for (QAction* action : windowActions) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
+    // The grids list every command with its keys in their context menu.
+    auto separator = [this] {
+        auto* line = new QAction(this);
+        line->setSeparator(true);
+        return line;
+    };
+    const QList<QAction*> menu = {m_undo,       m_redo,     separator(),  m_cut,       m_copy,      m_paste,
+                                  m_empty,      separator(), m_fillDown,  m_fillSeries, separator(), m_find,
+                                  separator(),  m_insertRow, m_deleteRow, m_copyRow,    m_pasteRow};
+    for (S7GridView* view : {ACG_S7_Read, ACG_S7_Write}) {
+        view->setContextMenuPolicy(Qt::ActionsContextMenu);
+        view->addActions(menu);
+    }
+}
+
+QString TFS7_Protocol_Set_Access::hintWithShortcut(int hintIndex, const QAction* action) const
+{
+    return m_state.Text_Table.text(hintIndex) + QStringLiteral(" (") +
+           action->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')');
+}
+
+std::vector<CellPos> TFS7_Protocol_Set_Access::selectedCells(S7ListKind kind) const
+{
+    S7GridView* view = grid(kind);
+    std::vector<CellPos> cells;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    for (const QModelIndex& index : selected) {
+        if (index.column() > 0)
+            cells.push_back({S7GridModel::tableRow(index), index.column()});
+    }
+    if (cells.empty()) {
+        const QModelIndex current = view->currentIndex();
+        if (current.isValid() && current.column() > 0)
+            cells.push_back({S7GridModel::tableRow(current), current.column()});
+    }
+    return cells;
+}
+
+void TFS7_Protocol_Set_Access::selectArea(S7ListKind kind, const CellArea& area)
+{
+    if (area.isEmpty())
+        return;
+    S7GridView* view = grid(kind);
+    S7GridModel* model = gridModel(kind);
+    makeCurrent(kind, area.top, area.left);
+    view->selectionModel()->select(QItemSelection(model->indexOfCell(area.top, area.left),
+                                                  model->indexOfCell(area.bottom, area.right)),
+                                   QItemSelectionModel::ClearAndSelect);
+}
+
+QString TFS7_Protocol_Set_Access::refusalMessage(S7ListKind kind, const CellRefusal& refusal) const
+{
+    const TextTable& texts = m_state.Text_Table;
+    int reason = Text_Not_In_List;
+    if (refusal.reason == CellRefusal::Reason::NotAFlag)
+        reason = Text_Not_A_Flag;
+    else if (refusal.reason == CellRefusal::Reason::NotANumber)
+        reason = Text_Not_A_Number;
+    return texts.text(Text_Nothing_Changed_Row) + QString::number(refusal.cell.row) + QStringLiteral(", ") +
+           m_rules.list(kind).cell(0, refusal.cell.column) + QStringLiteral(": \"") + refusal.text +
+           QLatin1Char('"') + texts.text(reason);
+}
+
+void TFS7_Protocol_Set_Access::showRangeEdit(S7ListKind kind, const RangeEdit& edit)
+{
+    if (edit.refusal) {
+        makeCurrent(kind, edit.refusal->cell.row, edit.refusal->cell.column);
+        m_messages.showError(this, refusalMessage(kind, *edit.refusal));
+        grid(kind)->setFocus();
+        return;
+    }
+    gridModel(kind)->rowsChanged(edit.area.rows());
+    selectArea(kind, edit.area);
+}
+
+void TFS7_Protocol_Set_Access::undo()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    selectArea(kind, gridModel(kind)->undo());
+}
+
+void TFS7_Protocol_Set_Access::redo()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    selectArea(kind, gridModel(kind)->redo());
+}
+
+void TFS7_Protocol_Set_Access::copyCells()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    CellArea area;
+    for (const CellPos& cell : selectedCells(kind))
+        area.include(cell.row, cell.column);
+    if (area.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(rangeToTabText(m_rules.list(kind), area));
+}
+
+void TFS7_Protocol_Set_Access::cutCells()
+{
+    copyCells();
+    emptyCells();
+}
+
+void TFS7_Protocol_Set_Access::emptyCells()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    S7RuleList& list = m_rules.list(kind);
+    CellArea area;
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        for (const CellPos& cell : selectedCells(kind)) {
+            // Check boxes keep their state: an empty box would only read as
+            // unticked.
+            if (list.editorKind(cell.column) == EditorKind::CheckBox || list.cell(cell.row, cell.column).isEmpty())
+                continue;
+            list.setCell(cell.row, cell.column, QString());
+            area.include(cell.row, cell.column);
+        }
+    }
+    gridModel(kind)->rowsChanged(area.rows());
+}
+
+void TFS7_Protocol_Set_Access::pasteCells()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    const std::vector<QStringList> rows = rowsFromTabText(QGuiApplication::clipboard()->text());
+    if (rows.empty())
+        return;
+    S7RuleList& list = m_rules.list(kind);
+    const std::vector<CellPos> selection = selectedCells(kind);
+    RangeEdit edit;
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        // One copied cell goes into every selected cell, as spreadsheets do;
+        // a range goes from the current cell on.
+        if (rows.size() == 1 && rows.front().size() == 1 && selection.size() > 1) {
+            edit = pasteIntoCells(list, selection, rows.front().front());
+        } else {
+            const QModelIndex current = grid(kind)->currentIndex();
+            if (!current.isValid())
+                return;
+            edit = pasteRange(list, S7GridModel::tableRow(current), current.column(), rows);
+        }
+    }
+    showRangeEdit(kind, edit);
+}
+
+void TFS7_Protocol_Set_Access::fillDown()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    RangeEdit edit;
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        edit = ::fillDown(m_rules.list(kind), selectedCells(kind));
+    }
+    showRangeEdit(kind, edit);
+}
+
+void TFS7_Protocol_Set_Access::fillSeries()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    RangeEdit edit;
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        edit = ::fillSeries(m_rules.list(kind), selectedCells(kind));
+    }
+    showRangeEdit(kind, edit);
+}
+
+void TFS7_Protocol_Set_Access::openFind()
+{
+    P_Find->open();
+    updateFindCount();
+}
+
+void TFS7_Protocol_Set_Access::findNext()
+{
+    findFrom(true);
+}
+
+void TFS7_Protocol_Set_Access::findPrevious()
+{
+    findFrom(false);
+}
+
+void TFS7_Protocol_Set_Access::findFrom(bool forward, bool includeCurrent)
+{
+    if (!P_Find->isVisible()) {
+        openFind();
+        return;
+    }
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    const std::vector<CellPos> found = findCells(m_rules.list(kind), P_Find->text());
+    if (found.empty()) {
+        updateFindCount();
+        return;
+    }
+    const QModelIndex current = grid(kind)->currentIndex();
+    const CellPos here =
+        current.isValid() ? CellPos{S7GridModel::tableRow(current), current.column()} : CellPos{1, 0};
+    const auto before = [](const CellPos& a, const CellPos& b) {
+        return a.row < b.row || (a.row == b.row && a.column < b.column);
+    };
+    std::size_t next = 0;
+    if (forward) {
+        // The first match after the current cell (or at it), else the first.
+        const auto it = std::find_if(found.begin(), found.end(), [&](const CellPos& cell) {
+            return includeCurrent ? !before(cell, here) : before(here, cell);
+        });
+        next = it == found.end() ? 0 : static_cast<std::size_t>(it - found.begin());
+    } else {
+        // The last match before the current cell, else the last.
+        next = found.size() - 1;
+        for (std::size_t i = found.size(); i-- > 0;) {
+            if (before(found[i], here)) {
+                next = i;
+                break;
+            }
+        }
+    }
+    const CellPos target = found[next];
+    grid(kind)->clearSelection();
+    makeCurrent(kind, target.row, target.column);
+    grid(kind)->selectionModel()->select(gridModel(kind)->indexOfCell(target.row, target.column),
+                                         QItemSelectionModel::ClearAndSelect);
+    P_Find->showCount(static_cast<int>(next) + 1, static_cast<int>(found.size()),
+                      m_state.Text_Table.text(Text_No_Match));
+}
+
+void TFS7_Protocol_Set_Access::updateFindCount()
+{
+    const S7ListKind kind = activeList();
+    const std::vector<CellPos> found = findCells(m_rules.list(kind), P_Find->text());
+    const QModelIndex current = grid(kind)->currentIndex();
+    int at = 0;
+    if (current.isValid()) {
+        const CellPos here{S7GridModel::tableRow(current), current.column()};
+        const auto it = std::find(found.begin(), found.end(), here);
+        if (it != found.end())
+            at = static_cast<int>(it - found.begin()) + 1;
+    }
+    P_Find->showCount(at, static_cast<int>(found.size()), m_state.Text_Table.text(Text_No_Match));
+}
+
+void TFS7_Protocol_Set_Access::exportCsv()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    const TextTable& texts = m_state.Text_Table;
+    const QString suggested = QDir(m_state.Conf_Folder)
+                                  .filePath(kind == S7ListKind::Read ? QStringLiteral("S7comm_Read.csv")
+                                                                     : QStringLiteral("S7comm_Write.csv"));
+    const QString path = m_messages.chooseFileToSave(this, texts.text(Text_Export_Csv), suggested,
+                                                     texts.text(Text_Csv_Files) + QStringLiteral(" (*.csv)"));
+    grid(kind)->setFocus();
+    if (path.isEmpty())
+        return;
+    const WriteResult written = writeFileSafely(path, s7ListToCsv(m_rules.list(kind)));
+    if (!written)
+        m_messages.showError(this, texts.text(Text_Csv_Not_Saved) + written.error);
+}
+
+void TFS7_Protocol_Set_Access::importCsv()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    const TextTable& texts = m_state.Text_Table;
+    const QString path = m_messages.chooseFileToOpen(this, texts.text(Text_Import_Csv), m_state.Conf_Folder,
+                                                     texts.text(Text_Csv_Files) + QStringLiteral(" (*.csv)"));
+    grid(kind)->setFocus();
+    if (path.isEmpty())
+        return;
+    const ReadResult read = readWholeFile(path);
+    if (read.status != ReadResult::Status::Read) {
+        m_messages.showError(this, texts.text(Text_Csv_Not_Read) +
+                                       (read.error.isEmpty() ? QDir::toNativeSeparators(path) : read.error));
+        return;
+    }
+    const S7CsvRows rows = s7ListFromCsv(read.bytes, kind);
+    if (rows.error) {
+        m_messages.showError(this, describeCsvError(*rows.error, texts));
+        return;
+    }
+    S7RuleList& list = m_rules.list(kind);
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        gridModel(kind)->rowsChanged(s7SetListRows(list, rows.rows));
+    }
+    grid(kind)->clearSelection();
+    makeCurrent(kind, 1, 1);
 }

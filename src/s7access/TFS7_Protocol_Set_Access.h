@@ -3,14 +3,22 @@
 #include "s7access/S7ProtocolModel.h"
 
 #include <QDialog>
+#include <QKeySequence>
+#include <QList>
 #include <QStringList>
 
+#include <vector>
+
+class QAction;
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class MessageService;
 class S7GridModel;
+class S7FindBar;
 class S7GridView;
+struct CellRefusal;
+struct RangeEdit;
 struct Shared_State;
 
 // The S7 access editor: the read list and the write list of the active
@@ -41,6 +49,22 @@ public:
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
     void Btn_OKClick();
+
+    // The editing tools around the grids; each acts on the grid of the active
+    // tab, and each change is one step that Undo takes back.
+    void undo();
+    void redo();
+    void copyCells();
+    void cutCells();
+    void pasteCells();
+    void emptyCells();
+    void fillDown();
+    void fillSeries();
+    void openFind();
+    void findNext();
+    void findPrevious();
+    void exportCsv();
+    void importCsv();
 
     // The list of the active tab.
     S7ListKind activeList() const;
@@ -77,6 +101,20 @@ private:
     // Asks before rows below a list's end are dropped by the save; false
     // when the user keeps editing (that row is then made current).
     bool confirmRowsBelowListEnd();
+    void buildEditActions();
+    QAction* makeAction(const QString& name, const QList<QKeySequence>& keys, void (TFS7_Protocol_Set_Access::*slot)());
+    // The selected cells of the grid (the current cell when none is).
+    std::vector<CellPos> selectedCells(S7ListKind kind) const;
+    // Shows what a range edit did: its rows repainted and its cells
+    // selected, or the refusal's message.
+    void showRangeEdit(S7ListKind kind, const RangeEdit& edit);
+    void selectArea(S7ListKind kind, const CellArea& area);
+    QString refusalMessage(S7ListKind kind, const CellRefusal& refusal) const;
+    // Moves to the next (or previous) cell holding the find bar's text.
+    void findFrom(bool forward, bool includeCurrent = false);
+    void updateFindCount();
+    // The hint of a row button with its keyboard shortcut.
+    QString hintWithShortcut(int hintIndex, const QAction* action) const;
 
     Shared_State& m_state;
     MessageService& m_messages;
@@ -98,6 +136,25 @@ private:
     QPushButton* Btn_PasteRow = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
+    QPushButton* Btn_ExportCsv = nullptr;
+    QPushButton* Btn_ImportCsv = nullptr;
+    S7FindBar* P_Find = nullptr;
+
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
+    QAction* m_cut = nullptr;
+    QAction* m_copy = nullptr;
+    QAction* m_paste = nullptr;
+    QAction* m_empty = nullptr;
+    QAction* m_fillDown = nullptr;
+    QAction* m_fillSeries = nullptr;
+    QAction* m_find = nullptr;
+    QAction* m_findNext = nullptr;
+    QAction* m_findPrevious = nullptr;
+    QAction* m_deleteRow = nullptr;
+    QAction* m_insertRow = nullptr;
+    QAction* m_copyRow = nullptr;
+    QAction* m_pasteRow = nullptr;
 };
 
 // Text table entries of the question asked before a save drops rows below
@@ -106,3 +163,32 @@ private:
 inline constexpr int Text_Rows_Below_End_Read = 1331;
 inline constexpr int Text_Rows_Below_End_Write = 1332;
 inline constexpr int Text_Rows_Below_End_Question = 1333;
+
+// Text table entries of the editing tools.
+inline constexpr int Text_Undo = 1334;
+inline constexpr int Text_Redo = 1335;
+inline constexpr int Text_Cut = 1336;
+inline constexpr int Text_Copy = 1337;
+inline constexpr int Text_Paste = 1338;
+inline constexpr int Text_Empty_Cells = 1339;
+inline constexpr int Text_Fill_Down = 1340;
+inline constexpr int Text_Fill_Series = 1341;
+inline constexpr int Text_Find = 1342;
+inline constexpr int Text_Export_Csv = 1343;
+inline constexpr int Text_Import_Csv = 1344;
+inline constexpr int Text_Export_Csv_Hint = 1345;
+inline constexpr int Text_Import_Csv_Hint = 1346;
+inline constexpr int Text_Csv_Files = 1347;
+inline constexpr int Text_Find_Placeholder = 1348;
+inline constexpr int Text_No_Match = 1349;
+inline constexpr int Text_Find_Next_Hint = 1370;
+inline constexpr int Text_Find_Previous_Hint = 1371;
+inline constexpr int Text_Find_Close_Hint = 1372;
+inline constexpr int Text_Nothing_Changed_Row = 1373;
+inline constexpr int Text_Not_In_List = 1374;
+inline constexpr int Text_Not_A_Flag = 1375;
+inline constexpr int Text_Not_A_Number = 1376;
+inline constexpr int Text_Csv_Not_Saved = 1377;
+inline constexpr int Text_Csv_Not_Read = 1378;
+inline constexpr int Text_Find_Next = 1379;
+inline constexpr int Text_Find_Previous = 1380;

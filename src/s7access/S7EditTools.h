@@ -1,0 +1,25 @@
+#pragma once
+
+#include "common/TableRanges.h"
+#include "s7access/S7RuleList.h"
+
+#include <vector>
+
+// Whether the field holds a whole number (a port, an address, a position...).
+bool s7FieldIsNumber(S7Field field);
+
+// The number of bytes a rule's value takes in the data array, counted as the
+// image compiler counts it: from Data_Type, and for a String from Str Len.
+int s7RuleDataLength(const S7RuleList& list, int rule);
+
+// Fill series: in each column of the selection, the first selected cell
+// starts a series that continues into the other selected cells of the column.
+// PLC Add and Position grow by the data length of the rule above in the
+// series (so consecutive Words land 2 bytes apart); the other number columns
+// grow by 1; a text ending in a number ("Motor 7", an address) counts that
+// number up; any other cell is copied as fill down copies it. When no column
+// has more than one selected cell, each selected cell continues the cell
+// above it. An empty first cell is copied too. A number column whose first
+// cell holds a text that is no number, or a value past a list's end
+// (Position 1500, bit 8), refuses the fill and nothing changes.
+RangeEdit fillSeries(S7RuleList& list, const std::vector<CellPos>& selection);
