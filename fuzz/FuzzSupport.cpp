@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "lang/TextTable.h"
+
 #include <QFile>
 
 #include <cstdio>
@@ -11,6 +13,21 @@
 #include <unistd.h>
 
 namespace fuzzsupport {
+
+const TextTable& englishTexts()
+{
+    static const TextTable texts = [] {
+        TextTable t;
+        t.Fill_Default_Texts();
+        return t;
+    }();
+    return texts;
+}
+
+QString listName(S7ListKind kind)
+{
+    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
+}
 
 namespace {
 

@@ -11,21 +11,6 @@
 
 namespace {
 
-const TextTable& englishTexts()
-{
-    static const TextTable texts = [] {
-        TextTable t;
-        t.Fill_Default_Texts();
-        return t;
-    }();
-    return texts;
-}
-
-QString listName(S7ListKind kind)
-{
-    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
-}
-
 FUZZ_NO_COVERAGE int lineCount(const QByteArray& input)
 {
     // Every LF and every CR not followed by LF ends a line; the last line
@@ -44,7 +29,7 @@ FUZZ_NO_COVERAGE void checkSameRules(const S7RuleList& first, const S7RuleList& 
         for (int column = 1; column < first.columnCount(); ++column) {
             FUZZ_CHECK_MSG(first.cell(rule, column) == second.cell(rule, column),
                            QStringLiteral("%1 list, rule %2, column %3: \"%4\" read, \"%5\" after the export")
-                               .arg(listName(first.kind()))
+                               .arg(fuzzsupport::listName(first.kind()))
                                .arg(rule)
                                .arg(column)
                                .arg(first.cell(rule, column), second.cell(rule, column)));
@@ -74,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                QStringLiteral("line %1 of %2").arg(error.line).arg(lineCount(input)));
                 FUZZ_CHECK(error.column >= 1 && error.column <= S7_Field_Count + 1);
             }
-            FUZZ_CHECK(!describeCsvError(error, englishTexts()).isEmpty());
+            FUZZ_CHECK(!describeCsvError(error, fuzzsupport::englishTexts()).isEmpty());
             continue;
         }
 
@@ -91,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         const QByteArray csv = s7ListToCsv(list);
         const S7CsvRows again = s7ListFromCsv(csv, kind);
-        FUZZ_CHECK_MSG(again.ok(), describeCsvError(*again.error, englishTexts()));
+        FUZZ_CHECK_MSG(again.ok(), describeCsvError(*again.error, fuzzsupport::englishTexts()));
         S7RuleList& copy = reimported.list(kind);
         s7SetListRows(copy, again.rows);
         checkSameRules(list, copy);

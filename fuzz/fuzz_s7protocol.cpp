@@ -19,35 +19,20 @@ namespace {
 const QString kFileName = QStringLiteral("S7_Protocol.xml");
 const QString kResavedName = QStringLiteral("S7_Protocol.resaved.xml");
 
-const TextTable& englishTexts()
-{
-    static const TextTable texts = [] {
-        TextTable t;
-        t.Fill_Default_Texts();
-        return t;
-    }();
-    return texts;
-}
-
-QString listName(S7ListKind kind)
-{
-    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
-}
-
 void checkSameRules(const S7ProtocolModel& first, const S7ProtocolModel& second)
 {
     for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
         const S7RuleList& a = first.list(kind);
         const S7RuleList& b = second.list(kind);
         FUZZ_CHECK_MSG(a.extent() == b.extent(), QStringLiteral("%1 list: %2 rules before the save, %3 after")
-                                                     .arg(listName(kind))
+                                                     .arg(fuzzsupport::listName(kind))
                                                      .arg(a.extent())
                                                      .arg(b.extent()));
         for (int rule = 1; rule <= a.extent(); ++rule) {
             for (S7Field field : a.fields()) {
                 FUZZ_CHECK_MSG(a.field(rule, field) == b.field(rule, field),
                                QStringLiteral("%1 list, rule %2, %3: \"%4\" before the save, \"%5\" after")
-                                   .arg(listName(kind))
+                                   .arg(fuzzsupport::listName(kind))
                                    .arg(rule)
                                    .arg(s7FieldName(field).toString(), a.field(rule, field), b.field(rule, field)));
             }
@@ -69,7 +54,7 @@ void checkCompiledRules(const S7ProtocolModel& model, const Rule_Table& table, i
             FUZZ_CHECK(k < count);
             const Rule_Record& r = table.records()[static_cast<std::size_t>(k++)];
             auto number = [&](S7Field f) { return strToIntDef(rules.field(rule, f), -1); };
-            const QString where = QStringLiteral("%1 list, rule %2").arg(listName(kind)).arg(rule);
+            const QString where = QStringLiteral("%1 list, rule %2").arg(fuzzsupport::listName(kind)).arg(rule);
 
             IpBytes ip{};
             FUZZ_CHECK(!Get_IP_Bytes(rules.field(rule, S7Field::PLC_Address), ip));
@@ -119,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    (load.readRowsNotLoaded == 0 && load.writeRowsNotLoaded == 0));
     }
 
-    const S7CheckResult check = model.Controllo_dati(englishTexts());
+    const S7CheckResult check = model.Controllo_dati(fuzzsupport::englishTexts());
     if (!check.ok) {
         FUZZ_CHECK(!check.message.isEmpty());
         FUZZ_CHECK(check.row >= 1 && check.row <= S7RuleList::Rule_Count);
