@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -40,7 +41,7 @@ CompileResult Compile_Images(const FileBytes& File_ParGen, const FileBytes& File
         return result;
     }
     block.setRuleImageAddress(kRuleImageAddress);
-    const RuleRead read = rules->Read_S7_Rules(File_S7_Protocol);
+    RuleRead read = rules->Read_S7_Rules(File_S7_Protocol);
     if (!read.ok()) {
         result.error = read.error;
         return result;
@@ -52,6 +53,7 @@ CompileResult Compile_Images(const FileBytes& File_ParGen, const FileBytes& File
     block.Put_Block(bytesOf(result.images.bank1), 0);
     rules->Put_Rules(bytesOf(result.images.bank2), 0);
     result.images.ruleCount = read.count;
+    result.images.recordRows = std::move(read.rows);
     result.ok = true;
     return result;
 }

@@ -5,12 +5,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // The two images the updater loads into the converter.
 struct BankImages
 {
     QByteArray bank1; // the parameter block, 2048 bytes
     QByteArray bank2; // the rule image, 28672 bytes
     int ruleCount = 0;
+    // For each record in use, the 1-based row it came from among the child
+    // elements of its section of S7_Protocol.xml (disabled rows counted).
+    // Not part of the images: it lets findings about a record name its row.
+    std::vector<int> recordRows;
 };
 
 struct CompileResult

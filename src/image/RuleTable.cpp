@@ -222,10 +222,17 @@ RuleRead Rule_Table::Read_S7_Rules(const FileBytes& file)
     }
 
     int k = 0;
+    result.rows.resize(static_cast<std::size_t>(enabled));
     for (int s = 0; s < 2; ++s) {
+        int element = 0; // row numbers count elements only, as the editor loads them
         for (pugi::xml_node row = sections[s].first_child(); row; row = row.next_sibling()) {
-            if (compiles(row))
+            if (row.type() != pugi::node_element)
+                continue;
+            ++element;
+            if (compiles(row)) {
+                result.rows[static_cast<std::size_t>(k)] = element;
                 m_records[static_cast<std::size_t>(k++)] = recordOf(row, s == 1);
+            }
         }
     }
     result.status = RuleRead::Status::Loaded;

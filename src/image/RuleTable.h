@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 // The layout of one 28-byte rule record in bank2.bin: unsigned little-endian
 // integers; bytes 16, 17 and 22 are reserved and always zero.
@@ -73,6 +74,11 @@ struct RuleRead
     };
     Status status = Status::Missing;
     int count = 0; // records filled
+    // For each record filled, the 1-based number of its row among the child
+    // elements of its section (disabled rows included, comments and text not
+    // counted): with the record's write-rule flag it names the editor row the
+    // record came from.
+    std::vector<int> rows;
     QString error;
 
     bool ok() const { return status != Status::Failed; }

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void recordCases_data();
     void recordCases();
     void readRulesThenWriteRules();
+    void recordsKnowTheirRows();
     void noRulesFileGivesEmptyImage();
     void compileStops_data();
     void compileStops();
@@ -306,6 +307,43 @@ void TestRules::readRulesThenWriteRules()
     QCOMPARE(recordAt(compiled.images.bank2, 1).Rule_Flags & 0x20, 0);
     QCOMPARE(recordAt(compiled.images.bank2, 2).Rule_Flags & 0x20, 0x20);
     QCOMPARE(compiled.images.bank2.sliced(3 * 28), QByteArray(28672 - 3 * 28, '\0'));
+}
+
+void TestRules::recordsKnowTheirRows()
+{
+    // Rows are the elements of a section, as the editor numbers them:
+    // disabled rows count, comments and text between them do not, and the
+    // write section counts from 1 again.
+    Project project;
+    const Attributes on = exampleRule();
+    const Attributes off = with(exampleRule(), "Enable", "N");
+    QList<Attributes> readRows;
+    for (int row = 1; row <= 520; ++row)
+        readRows.append(row == 1 || row == 3 || row == 512 || row == 513 || row == 520 ? on : off);
+    QByteArray xml = s7File(readRows, {off, on, on});
+    xml.replace("<S7_Protocol_Read>\n<row", "<S7_Protocol_Read>\n<!-- first -->text<?pi x?><row");
+    xml.replace("</S7_Protocol_Write>", "<!-- last --></S7_Protocol_Write>");
+    const qsizetype second = xml.indexOf("<row", xml.indexOf("<row") + 1);
+    xml.insert(second, "<![CDATA[ not a row ]]><!-- between -->");
+    writeBytes(project.s7(), xml);
+
+    const CompileResult compiled = project.compile();
+    QVERIFY2(compiled.ok, qPrintable(compiled.error));
+    QCOMPARE(compiled.images.ruleCount, 7);
+    QCOMPARE(compiled.images.recordRows, (std::vector<int>{1, 3, 512, 513, 520, 2, 3}));
+
+    // The rows ride beside the images: the bytes are those of the same rules
+    // without anything between them.
+    Project plain;
+    writeBytes(plain.s7(), s7File(readRows, {off, on, on}));
+    const CompileResult same = plain.compile();
+    QVERIFY(same.ok);
+    QCOMPARE(same.images.bank1, compiled.images.bank1);
+    QCOMPARE(same.images.bank2, compiled.images.bank2);
+    QCOMPARE(same.images.recordRows, compiled.images.recordRows);
+
+    // No file, no rows.
+    QVERIFY(Project().compile().images.recordRows.empty());
 }
 
 void TestRules::noRulesFileGivesEmptyImage()
