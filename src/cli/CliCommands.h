@@ -14,6 +14,7 @@ struct CliStreams
 int runTextsCommand(const QStringList& args, CliStreams io);
 int runCompileCommand(const QStringList& args, CliStreams io);
 int runValidateCommand(const QStringList& args, CliStreams io);
+int runCheckCommand(const QStringList& args, CliStreams io);
 int runInspectCommand(const QStringList& args, CliStreams io);
 int runJobCommand(const QStringList& args, CliStreams io);
 int runExportCommand(const QStringList& args, CliStreams io);

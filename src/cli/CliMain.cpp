@@ -20,6 +20,20 @@ usage:
                                       print the first failure as the window
                                       shows it; exit 2 when a file cannot be
                                       loaded
+  gc20417-cli check [--json] DIR      check where the rules of DIR, as the
+                                      compile gives them, place their values
+                                      in the converter's data arrays (1500
+                                      bytes for read rules, 1500 for write
+                                      rules); nothing is written. Prints one
+                                      line per finding: overlap (shares a bit
+                                      with an earlier rule of its list),
+                                      overflow (runs past byte 1499), empty
+                                      (takes no bit), unedited (from a row
+                                      beyond the 512th); --json prints one
+                                      object with the findings, the PLC
+                                      connections and the bytes used. Exit 0
+                                      without findings, 1 with findings, 2
+                                      when a file cannot be loaded or compiled
   gc20417-cli inspect [--json] DIR    print the images in DIR/bin decoded into
   gc20417-cli inspect [--json] BANK1 BANK2
                                       named fields, or as JSON
@@ -62,8 +76,8 @@ usage:
                                       LANGUAGE_FILE when one is given
   gc20417-cli --help                  show this help
 
-exit codes: 0 success, 1 failure, 2 wrong usage (validate: 2 also when a
-file cannot be loaded)
+exit codes: 0 success, 1 failure, 2 wrong usage (validate and check: 2 also
+when a file cannot be loaded)
 )";
 
 } // namespace
@@ -93,6 +107,8 @@ int main(int argc, char* argv[])
         return runCompileCommand(args, io);
     if (command == QStringLiteral("validate"))
         return runValidateCommand(args, io);
+    if (command == QStringLiteral("check"))
+        return runCheckCommand(args, io);
     if (command == QStringLiteral("inspect"))
         return runInspectCommand(args, io);
     if (command == QStringLiteral("job"))

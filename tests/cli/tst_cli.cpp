@@ -120,6 +120,10 @@ private Q_SLOTS:
     void validate_data();
     void validate();
     void inspect();
+    void checkFindsNothingInAPlainConfiguration();
+    void checkReportsTheFindings();
+    void checkRefusals_data();
+    void checkRefusals();
     void jobWritesTheWindowsJob();
     void jobUsage_data();
     void jobUsage();
@@ -141,6 +145,7 @@ void TestCli::helpAndUsage()
     QVERIFY(help.out.contains("texts"));
     QVERIFY(help.out.contains("export DIR --list read|write [--output FILE]"));
     QVERIFY(help.out.contains("import DIR --list read|write FILE"));
+    QVERIFY(help.out.contains("check [--json] DIR"));
 
     const Run none = runCli({});
     QCOMPARE(none.exitCode, 2);
@@ -312,6 +317,180 @@ void TestCli::inspect()
     const Run damaged = runCli({QStringLiteral("inspect"), configuration.folder()});
     QCOMPARE(damaged.exitCode, 1);
     QVERIFY(damaged.err.contains("28672"));
+}
+
+void TestCli::checkFindsNothingInAPlainConfiguration()
+{
+    // The same Word at the same position in both lists: two arrays, no overlap.
+    Configuration configuration;
+    configuration.save();
+    const Run text = runCli({QStringLiteral("check"), configuration.folder()});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QByteArray());
+    QCOMPARE(text.err, QByteArray());
+
+    const Run json = runCli({QStringLiteral("check"), QStringLiteral("--json"), configuration.folder()});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(object.keys(), (QStringList{"bytes_used", "connections", "findings"}));
+    QCOMPARE(object.value(QStringLiteral("findings")).toArray(), QJsonArray());
+    const QJsonArray connections = object.value(QStringLiteral("connections")).toArray();
+    QCOMPARE(connections.size(), 1);
+    const QJsonObject connection = connections.at(0).toObject();
+    QCOMPARE(connection.value(QStringLiteral("address")).toString(), QStringLiteral("192.168.1.10"));
+    QCOMPARE(connection.value(QStringLiteral("port")).toInt(), 102);
+    QCOMPARE(connection.value(QStringLiteral("read_rules")).toInt(), 1);
+    QCOMPARE(connection.value(QStringLiteral("write_rules")).toInt(), 1);
+    const QJsonObject used = object.value(QStringLiteral("bytes_used")).toObject();
+    QCOMPARE(used.value(QStringLiteral("read")).toInt(), 2);
+    QCOMPARE(used.value(QStringLiteral("write")).toInt(), 2);
+
+    // Nothing is written into the folder.
+    QVERIFY(!QFileInfo::exists(configuration.path("bin")));
+}
+
+void TestCli::checkReportsTheFindings()
+{
+    // Read row 3 overlaps row 1 (row 2 is disabled and no record); write
+    // row 2 runs past the end of its array; a hand-added read row 513 is
+    // compiled although the editor never shows it.
+    Configuration configuration;
+    S7RuleList& read = configuration.rules->readList();
+    S7RuleList& write = configuration.rules->writeList();
+    for (int row : {2, 3}) {
+        for (S7Field field : read.fields())
+            read.setField(row, field, read.field(1, field));
+    }
+    read.setField(2, S7Field::Enable, QStringLiteral("N"));
+    read.setField(3, S7Field::Data_Type, QStringLiteral("Bit"));
+    read.setField(3, S7Field::Position, QStringLiteral("11"));
+    read.setField(3, S7Field::Bit, QStringLiteral("7"));
+    read.setField(3, S7Field::PLC_Port, QStringLiteral("1102"));
+    for (S7Field field : write.fields())
+        write.setField(2, field, write.field(1, field));
+    write.setField(2, S7Field::Data_Type, QStringLiteral("String"));
+    write.setField(2, S7Field::String_Len, QStringLiteral("20"));
+    write.setField(2, S7Field::Position, QStringLiteral("1490"));
+    configuration.save();
+    QByteArray xml = readBytes(configuration.rulesPath());
+    const qsizetype readEnd = xml.indexOf("</S7_Protocol_Read>");
+    const qsizetype firstRow = xml.indexOf("<row");
+    const QByteArray row = xml.mid(firstRow, xml.indexOf("/>", firstRow) + 2 - firstRow);
+    QByteArray disabled = row;
+    disabled.replace("Enable=\"Y\"", "Enable=\"N\"");
+    QByteArray added;
+    for (int i = 4; i <= 512; ++i)
+        added += disabled;
+    added += QByteArray(row).replace("Position=\"10\"", "Position=\"100\"");
+    xml.insert(readEnd, added);
+    writeBytes(configuration.rulesPath(), xml);
+
+    const Run text = runCli({QStringLiteral("check"), configuration.folder()});
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(text.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(text.out).split(u'\n'),
+             (QStringList{"read row 3 (record 1): overlap, byte 11 bit 7 is also used by row 1 (record 0)",
+                          "read row 513 (record 2): unedited, bytes 100-101 come from a row past the 512th, which the "
+                          "editor neither shows nor checks",
+                          "write row 2 (record 4): overflow, bytes 1490-1509 run past the last byte, 1499", ""}));
+
+    const Run json = runCli({QStringLiteral("check"), configuration.folder(), QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 1);
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(json.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray findings = object.value(QStringLiteral("findings")).toArray();
+    QCOMPARE(findings.size(), 3);
+    struct Expected
+    {
+        const char* kind;
+        const char* list;
+        int row;
+        int record;
+        int firstByte;
+        int lastByte;
+        int otherRow; // 0: no other_row and other_record
+        int otherRecord;
+    };
+    const Expected expected[] = {{"overlap", "read", 3, 1, 11, 11, 1, 0},
+                                 {"unedited", "read", 513, 2, 100, 101, 0, 0},
+                                 {"overflow", "write", 2, 4, 1490, 1509, 0, 0}};
+    for (int i = 0; i < findings.size(); ++i) {
+        const QJsonObject f = findings.at(i).toObject();
+        const Expected& e = expected[i];
+        QCOMPARE(f.value(QStringLiteral("kind")).toString(), QString::fromLatin1(e.kind));
+        QCOMPARE(f.value(QStringLiteral("list")).toString(), QString::fromLatin1(e.list));
+        QCOMPARE(f.value(QStringLiteral("row")).toInt(), e.row);
+        QCOMPARE(f.value(QStringLiteral("record")).toInt(), e.record);
+        QCOMPARE(f.value(QStringLiteral("first_byte")).toInt(), e.firstByte);
+        QCOMPARE(f.value(QStringLiteral("last_byte")).toInt(), e.lastByte);
+        if (e.otherRow) {
+            QCOMPARE(f.size(), 8);
+            QCOMPARE(f.value(QStringLiteral("other_row")).toInt(), e.otherRow);
+            QCOMPARE(f.value(QStringLiteral("other_record")).toInt(), e.otherRecord);
+        } else {
+            QCOMPARE(f.size(), 6);
+            QVERIFY(!f.contains(QStringLiteral("other_row")) && !f.contains(QStringLiteral("other_record")));
+        }
+    }
+    const QJsonArray connections = object.value(QStringLiteral("connections")).toArray();
+    QCOMPARE(connections.size(), 2);
+    const QJsonObject first = connections.at(0).toObject();
+    const QJsonObject second = connections.at(1).toObject();
+    QCOMPARE(first.value(QStringLiteral("address")).toString(), QStringLiteral("192.168.1.10"));
+    QCOMPARE(first.value(QStringLiteral("port")).toInt(), 102);
+    QCOMPARE(first.value(QStringLiteral("read_rules")).toInt(), 2);
+    QCOMPARE(first.value(QStringLiteral("write_rules")).toInt(), 2);
+    QCOMPARE(second.value(QStringLiteral("address")).toString(), QStringLiteral("192.168.1.10"));
+    QCOMPARE(second.value(QStringLiteral("port")).toInt(), 1102);
+    QCOMPARE(second.value(QStringLiteral("read_rules")).toInt(), 1);
+    QCOMPARE(second.value(QStringLiteral("write_rules")).toInt(), 0);
+    const QJsonObject used = object.value(QStringLiteral("bytes_used")).toObject();
+    QCOMPARE(used.value(QStringLiteral("read")).toInt(), 2 + 2);
+    QCOMPARE(used.value(QStringLiteral("write")).toInt(), 2 + 10);
+}
+
+void TestCli::checkRefusals_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("malformed rules") << "rules" << QByteArray("S7_Protocol.xml");
+    QTest::newRow("rules without write section") << "section" << QByteArray("S7_Protocol_Write");
+    QTest::newRow("malformed parameters") << "parameters" << QByteArray("ParGen.xml");
+    QTest::newRow("no such folder") << "folder" << QByteArray("no configuration folder");
+    QTest::newRow("no folder given") << "usage" << QByteArray("usage: gc20417-cli check");
+    QTest::newRow("two folders") << "two" << QByteArray("usage: gc20417-cli check");
+    QTest::newRow("unknown flag") << "flag" << QByteArray("usage: gc20417-cli check");
+}
+
+void TestCli::checkRefusals()
+{
+    QFETCH(QString, change);
+    QFETCH(QByteArray, message);
+    Configuration configuration;
+    configuration.save();
+    QStringList args{QStringLiteral("check"), configuration.folder()};
+    if (change == QStringLiteral("rules"))
+        writeBytes(configuration.rulesPath(), "<S7_Protocol><S7_Protocol_Read>");
+    else if (change == QStringLiteral("section"))
+        writeBytes(configuration.rulesPath(), "<S7_Protocol><S7_Protocol_Read/></S7_Protocol>");
+    else if (change == QStringLiteral("parameters"))
+        writeBytes(configuration.path("ParGen.xml"), "<Par_Gen>");
+    else if (change == QStringLiteral("folder"))
+        args[1] = configuration.path("missing");
+    else if (change == QStringLiteral("usage"))
+        args.removeLast();
+    else if (change == QStringLiteral("two"))
+        args.append(configuration.folder());
+    else if (change == QStringLiteral("flag"))
+        args.append(QStringLiteral("--verbose"));
+
+    for (bool json : {false, true}) {
+        const Run run = runCli(json ? args + QStringList{QStringLiteral("--json")} : args);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        QVERIFY2(run.err.contains(message), run.err.constData());
+    }
 }
 
 void TestCli::jobWritesTheWindowsJob()

@@ -1,0 +1,38 @@
+#include "cli/CliCommands.h"
+
+#include "common/Paths.h"
+#include "common/SafeFile.h"
+#include "datamap/DataFindings.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+
+// gc20417-cli check [--json] DIR: the data-array findings of what the Update
+// Device step would load from DIR (overlap, overflow, empty, unedited),
+// computed from its compile; nothing is written. Exit 0 without findings, 1
+// with findings, 2 when DIR or a file cannot be loaded or compiled.
+int runCheckCommand(const QStringList& arguments, CliStreams io)
+{
+    QStringList args = arguments;
+    const bool json = args.removeAll(QStringLiteral("--json")) > 0;
+    if (args.size() != 1 || args.first().startsWith(u'-')) {
+        io.err << "usage: gc20417-cli check [--json] DIR\n";
+        return 2;
+    }
+    const QString& folder = args.first();
+    if (!QFileInfo(folder).isDir()) {
+        io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+        return 2;
+    }
+    const DataMapResult analysed = analyseFiles(FileBytes::of(joinPath(folder, QStringLiteral("ParGen.xml"))),
+                                                FileBytes::of(joinPath(folder, QStringLiteral("S7_Protocol.xml"))));
+    if (!analysed.ok) {
+        io.err << "gc20417-cli: " << analysed.error << '\n';
+        return 2;
+    }
+    if (json)
+        io.out << QString::fromUtf8(QJsonDocument(dataMapToJson(analysed.map)).toJson(QJsonDocument::Indented));
+    else
+        io.out << formatFindings(analysed.map);
+    return analysed.map.findings.empty() ? 0 : 1;
+}

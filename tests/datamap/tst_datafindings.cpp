@@ -1,0 +1,407 @@
+#include "datamap/DataFindings.h"
+#include "s7access/S7ProtocolModel.h"
+
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+// A rule in a line: "R Byte 10", "W Bit 10.3" (position.start bit),
+// "R String 1400/250" (position/length), "R- Word 4" (a disabled row), with
+// an optional PLC " @10.0.0.1:102" (default 192.168.0.1:102).
+QByteArray rowOf(const QString& spec)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([RW])(-?) (\w+) (\d+)(?:\.(\d+))?(?:/(\d+))?(?: @([\d.]+):(\d+))?$)"));
+    const QRegularExpressionMatch m = pattern.match(spec);
+    if (!m.hasMatch())
+        qFatal("bad rule spec: %s", qPrintable(spec));
+    const auto attribute = [](const char* name, const QString& value) {
+        return QByteArray(" ") + name + "=\"" + value.toUtf8() + '"';
+    };
+    QByteArray row = "<row";
+    row += attribute("Enable", m.captured(2).isEmpty() ? QStringLiteral("Y") : QStringLiteral("N"));
+    row += attribute("PLC_Address", m.captured(7).isEmpty() ? QStringLiteral("192.168.0.1") : m.captured(7));
+    row += attribute("PLC_Port", m.captured(8).isEmpty() ? QStringLiteral("102") : m.captured(8));
+    row += attribute("Data_Type", m.captured(3));
+    row += attribute("String_Len", m.captured(6));
+    row += attribute("Position", m.captured(4));
+    row += attribute("Bit", m.captured(5).isEmpty() ? QStringLiteral("0") : m.captured(5));
+    return row + "/>";
+}
+
+// S7_Protocol.xml with the rules in their lists, in the order given.
+QByteArray s7File(const QStringList& specs)
+{
+    QByteArray sections[2];
+    for (const QString& spec : specs)
+        sections[spec.startsWith(u'W') ? 1 : 0] += rowOf(spec) + '\n';
+    return "<S7_Protocol>\n<S7_Protocol_Read>\n" + sections[0] + "</S7_Protocol_Read>\n<S7_Protocol_Write>\n" +
+           sections[1] + "</S7_Protocol_Write>\n</S7_Protocol><!--SW_VERSION = 1.004-->";
+}
+
+DataMap analysed(const QByteArray& s7)
+{
+    const DataMapResult result = analyseFiles(FileBytes::absent(QStringLiteral("ParGen.xml")),
+                                              FileBytes::held(QStringLiteral("S7_Protocol.xml"), s7));
+    if (!result.ok)
+        qFatal("analysis failed: %s", qPrintable(result.error));
+    return result.map;
+}
+
+// A finding in a line: "R 2 #1 overlap 10-11 1 #0" (list, row, record, kind,
+// bytes, and for an overlap the other row and record).
+QStringList findingLines(const DataMap& map)
+{
+    QStringList lines;
+    for (const DataFinding& f : map.findings) {
+        QString line = QStringLiteral("%1 %2 #%3 %4 %5-%6")
+                           .arg(f.list == S7ListKind::Read ? QChar(u'R') : QChar(u'W'))
+                           .arg(f.row)
+                           .arg(f.record)
+                           .arg(dataFindingKindName(f.kind))
+                           .arg(f.firstByte)
+                           .arg(f.lastByte);
+        if (f.kind == DataFinding::Kind::Overlap)
+            line += QStringLiteral(" %1 #%2").arg(f.otherRow).arg(f.otherRecord);
+        else if (f.otherRecord != -1 || f.otherRow != 0)
+            line += QStringLiteral(" other set on a finding that is no overlap");
+        lines.append(line);
+    }
+    return lines;
+}
+
+void setRule(S7RuleList& list, int row, const QString& type, const QString& position, const QString& bit,
+             const QString& length = {})
+{
+    list.setField(row, S7Field::PLC_Address, QStringLiteral("10.1.1.%1").arg(row % 3 + 1));
+    list.setField(row, S7Field::PLC_Port, QStringLiteral("102"));
+    list.setField(row, S7Field::Data_Type, type);
+    list.setField(row, S7Field::String_Len, length);
+    list.setField(row, S7Field::Position, position);
+    list.setField(row, S7Field::Bit, bit);
+}
+
+} // namespace
+
+class TestDataFindings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findings_data();
+    void findings();
+    void spansOfTheRecords();
+    void mapForDrawing();
+    void connectionsInOrderOfFirstUse();
+    void json();
+    void text();
+    void listsGiveWhatTheirSavedFileGives();
+    void listsThatCannotBeSaved();
+    void filesThatDoNotCompile();
+    void imagesWithoutRows();
+};
+
+void TestDataFindings::findings_data()
+{
+    QTest::addColumn<QStringList>("rules");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("bit against byte at the same position")
+        << QStringList{"R Bit 10.3", "R Byte 10"} << QStringList{"R 2 #1 overlap 10-10 1 #0"};
+    QTest::newRow("byte against bit at the same position")
+        << QStringList{"R Byte 10", "R Bit 10.7"} << QStringList{"R 2 #1 overlap 10-10 1 #0"};
+    QTest::newRow("bit against bit on another bit") << QStringList{"R Bit 10.3", "R Bit 10.4"} << QStringList{};
+    QTest::newRow("bit against bit on the same bit")
+        << QStringList{"R Bit 10.3", "R Bit 10.3"} << QStringList{"R 2 #1 overlap 10-10 1 #0"};
+    QTest::newRow("bits of one byte, then the byte")
+        << QStringList{"R Bit 7.1", "R Bit 7.5", "R Byte 7"} << QStringList{"R 3 #2 overlap 7-7 1 #0"};
+    QTest::newRow("word over a byte") << QStringList{"R Byte 11", "R Word 10"}
+                                      << QStringList{"R 2 #1 overlap 10-11 1 #0"};
+    QTest::newRow("adjacent spans do not overlap")
+        << QStringList{"R Word 10", "R Byte 12", "R Real 6", "R Bit 13.0", "R Bit 5.7"} << QStringList{};
+    QTest::newRow("string past the end") << QStringList{"R String 1400/250"}
+                                         << QStringList{"R 1 #0 overflow 1400-1649"};
+    QTest::newRow("bytes past the end never overlap")
+        << QStringList{"R String 1400/250", "R Byte 1500", "R Bit 1600.0"}
+        << QStringList{"R 1 #0 overflow 1400-1649", "R 2 #1 overflow 1500-1500", "R 3 #2 overflow 1600-1600"};
+    QTest::newRow("bytes before the end still overlap")
+        << QStringList{"R String 1400/250", "R DWord 1496"}
+        << QStringList{"R 1 #0 overflow 1400-1649", "R 2 #1 overlap 1496-1499 1 #0"};
+    QTest::newRow("overlap and overflow of one record")
+        << QStringList{"R Byte 1499", "R Real 1498"}
+        << QStringList{"R 2 #1 overlap 1498-1501 1 #0", "R 2 #1 overflow 1498-1501"};
+    QTest::newRow("start bit 8 is empty and shares nothing") << QStringList{"R Bit 10.8", "R Byte 10", "R Bit 10.8"}
+                                                             << QStringList{"R 1 #0 empty 10-10", "R 3 #2 empty 10-10"};
+    QTest::newRow("string of length 0 is empty and shares nothing")
+        << QStringList{"R String 20/0", "R Byte 20", "R String 20/256"}
+        << QStringList{"R 1 #0 empty 20-19", "R 3 #2 empty 20-19"};
+    QTest::newRow("empty past the end") << QStringList{"R Bit 1600.9"}
+                                        << QStringList{"R 1 #0 overflow 1600-1600", "R 1 #0 empty 1600-1600"};
+    QTest::newRow("lists are independent") << QStringList{"R Word 10", "W Word 10", "W Bit 10.0", "R Bit 11.2"}
+                                           << QStringList{"R 2 #1 overlap 11-11 1 #0", "W 2 #3 overlap 10-10 1 #2"};
+    QTest::newRow("the earliest of several is named")
+        << QStringList{"R Byte 12", "R Byte 3", "R Word 12", "R String 0/20"}
+        << QStringList{"R 3 #2 overlap 12-13 1 #0", "R 4 #3 overlap 0-19 1 #0"};
+    QTest::newRow("a bit names the earliest over its byte or its bit")
+        << QStringList{"R Bit 7.2", "R Byte 7", "R Bit 7.2", "W Byte 7", "W Bit 7.2", "W Bit 7.2"}
+        << QStringList{"R 2 #1 overlap 7-7 1 #0", "R 3 #2 overlap 7-7 1 #0", "W 2 #4 overlap 7-7 1 #3",
+                       "W 3 #5 overlap 7-7 1 #3"};
+    QTest::newRow("disabled rows count in row numbers only")
+        << QStringList{"R- Byte 10", "R Byte 10", "R- Byte 10", "R Word 9", "W- Byte 0", "W Byte 0", "W Byte 0"}
+        << QStringList{"R 4 #1 overlap 9-10 2 #0", "W 3 #3 overlap 0-0 2 #2"};
+
+    QStringList pastTheEditor{"R Byte 0"};
+    for (int row = 2; row <= 511; ++row)
+        pastTheEditor.append(QStringLiteral("R- Byte %1").arg(row));
+    pastTheEditor += QStringList{"R Byte 700", "R Byte 0", "R Word 600", "W Byte 0"};
+    QTest::newRow("rows past 512") << pastTheEditor
+                                   << QStringList{"R 513 #2 overlap 0-0 1 #0", "R 513 #2 unedited 0-0",
+                                                  "R 514 #3 unedited 600-601"};
+}
+
+void TestDataFindings::findings()
+{
+    QFETCH(QStringList, rules);
+    QFETCH(QStringList, expected);
+    const DataMap map = analysed(s7File(rules));
+    QCOMPARE(findingLines(map), expected);
+}
+
+void TestDataFindings::spansOfTheRecords()
+{
+    // A hand-edited file may hold any text: the records say what counts.
+    QByteArray xml = s7File({"R Bit 10.3", "R String 30/12", "W- Byte 0", "W DInt 70000"});
+    xml.replace("Data_Type=\"Bit\"", "Data_Type=\"word\""); // no type the converter knows: a Bit
+    const DataMap map = analysed(xml);
+    QCOMPARE(map.records.size(), std::size_t(3));
+
+    const DataRecord& bit = map.records[0];
+    QCOMPARE(bit.record, 0);
+    QCOMPARE(bit.list, S7ListKind::Read);
+    QCOMPARE(bit.row, 1);
+    QCOMPARE(bit.dataTypeCode, quint8(1));
+    QCOMPARE(bit.startBit, 3);
+    QCOMPARE(bit.firstByte, 10);
+    QCOMPARE(bit.lastByte, 10);
+    QVERIFY(!bit.emptySpan);
+    QCOMPARE(bit.plcIp, 0xC0A80001u);
+    QCOMPARE(bit.plcPort, quint16(102));
+
+    const DataRecord& string = map.records[1];
+    QCOMPARE(string.dataTypeCode, quint8(25));
+    QCOMPARE(string.dataLen, 12);
+    QCOMPARE(string.firstByte, 30);
+    QCOMPARE(string.lastByte, 41);
+
+    // Position keeps its low 16 bits in the record: 70000 is 4464.
+    const DataRecord& dint = map.records[2];
+    QCOMPARE(dint.list, S7ListKind::Write);
+    QCOMPARE(dint.row, 2);
+    QCOMPARE(dint.position, 4464);
+    QCOMPARE(dint.firstByte, 4464);
+    QCOMPARE(dint.lastByte, 4467);
+    QCOMPARE(findingLines(map), QStringList{"W 2 #2 overflow 4464-4467"});
+}
+
+void TestDataFindings::mapForDrawing()
+{
+    const DataMap map =
+        analysed(s7File({"R Bit 10.3", "R Byte 10", "R Word 20", "R String 1495/10", "R Bit 30.1", "R Bit 30.2",
+                         "R Bit 40.9", "R Byte 1700", "W DWord 0", "W Bit 0.0", "W Bit 1499.7"}));
+    QCOMPARE(map.bytesUsed[0], 1 + 2 + 5 + 1);
+    QCOMPARE(map.bytesUsed[1], 4 + 1);
+    for (std::size_t list = 0; list < 2; ++list) {
+        QCOMPARE(map.byteOwner[list].size(), std::size_t(Data_Array_Size));
+        QCOMPARE(map.byteOverlap[list].size(), std::size_t(Data_Array_Size));
+    }
+
+    const std::vector<int>& owner = map.byteOwner[0];
+    const std::vector<bool>& overlap = map.byteOverlap[0];
+    QCOMPARE(owner[10], 0);
+    QVERIFY(overlap[10]);
+    QCOMPARE(owner[20], 2);
+    QCOMPARE(owner[21], 2);
+    QVERIFY(!overlap[20] && !overlap[21]);
+    QCOMPARE(owner[1495], 3);
+    QCOMPARE(owner[1499], 3);
+    QCOMPARE(owner[30], 4);
+    QVERIFY(!overlap[30]);   // two bits of one byte, none shared
+    QCOMPARE(owner[40], -1); // an empty span touches nothing
+    QCOMPARE(owner[11], -1);
+    QCOMPARE(owner[22], -1);
+    QCOMPARE(std::count(overlap.begin(), overlap.end(), true), 1);
+
+    QCOMPARE(map.byteOwner[1][0], 8);
+    QVERIFY(map.byteOverlap[1][0]);
+    QCOMPARE(map.byteOwner[1][3], 8);
+    QVERIFY(!map.byteOverlap[1][1]);
+    QCOMPARE(map.byteOwner[1][4], -1);
+    QCOMPARE(map.byteOwner[1][1499], 10);
+    QCOMPARE(std::count(map.byteOverlap[1].begin(), map.byteOverlap[1].end(), true), 1);
+
+    // No rules: nothing used, the tables are there all the same.
+    const DataMap none = analysed(s7File({}));
+    QVERIFY(none.records.empty() && none.findings.empty() && none.connections.empty());
+    QCOMPARE(none.bytesUsed[0] + none.bytesUsed[1], 0);
+    QCOMPARE(none.byteOwner[1], std::vector<int>(Data_Array_Size, -1));
+    QCOMPARE(none.byteOverlap[0], std::vector<bool>(Data_Array_Size, false));
+}
+
+void TestDataFindings::connectionsInOrderOfFirstUse()
+{
+    QByteArray xml =
+        s7File({"W Byte 0 @10.0.0.1:102", "R Byte 0 @10.0.0.2:102", "R- Byte 1 @10.0.0.9:102", "R Byte 1 @10.0.0.1:102",
+                "R Byte 2 @10.0.0.2:102", "W Byte 1 @10.0.0.2:103", "W Byte 2 @1.2.3.4:102", "W Byte 3 @10.0.0.1:102"});
+    xml.replace("1.2.3.4", "300.1.1.1"); // not an address: the record holds 0
+    const DataMap map = analysed(xml);
+    const std::vector<DataConnection> expected{
+        {0x0A000002, 102, 2, 0},
+        {0x0A000001, 102, 1, 2},
+        {0x0A000002, 103, 0, 1},
+        {0, 102, 0, 1},
+    };
+    QCOMPARE(map.connections.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        QVERIFY2(map.connections[i] == expected[i], qPrintable(QString::number(i)));
+}
+
+void TestDataFindings::json()
+{
+    const DataMap map =
+        analysed(s7File({"R Byte 10 @10.0.0.1:102", "R Word 9 @10.0.0.1:102", "W String 1490/20 @172.16.0.254:1102"}));
+    const QJsonObject expected = QJsonDocument::fromJson(R"({
+        "findings": [
+            {"kind": "overlap", "list": "read", "row": 2, "record": 1, "first_byte": 9, "last_byte": 10,
+             "other_row": 1, "other_record": 0},
+            {"kind": "overflow", "list": "write", "row": 1, "record": 2, "first_byte": 1490, "last_byte": 1509}
+        ],
+        "connections": [
+            {"address": "10.0.0.1", "port": 102, "read_rules": 2, "write_rules": 0},
+            {"address": "172.16.0.254", "port": 1102, "read_rules": 0, "write_rules": 1}
+        ],
+        "bytes_used": {"read": 2, "write": 10}
+    })")
+                                     .object();
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(dataMapToJson(map), expected);
+}
+
+void TestDataFindings::text()
+{
+    QStringList rules{"R Byte 10",     "R Word 9",    "R Bit 10.2",  "R- Byte 0",   "R Bit 30.8",
+                      "R String 40/0", "W Byte 1499", "W Real 1497", "W Bit 1500.0"};
+    for (int row = 2; row <= 512; ++row)
+        rules.append(QStringLiteral("W- Byte 0"));
+    rules.append(QStringLiteral("W Int 0"));
+    const DataMap map = analysed(s7File(rules));
+    QCOMPARE(formatFindings(map),
+             QStringLiteral("read row 2 (record 1): overlap, bytes 9-10 share bits with row 1 (record 0)\n"
+                            "read row 3 (record 2): overlap, byte 10 bit 2 is also used by row 1 (record 0)\n"
+                            "read row 5 (record 3): empty, Start_Bit 8 at byte 30 names no bit\n"
+                            "read row 6 (record 4): empty, a length of 0 at byte 40 takes no byte\n"
+                            "write row 2 (record 6): overlap, bytes 1497-1500 share bits with row 1 (record 5)\n"
+                            "write row 2 (record 6): overflow, bytes 1497-1500 run past the last byte, 1499\n"
+                            "write row 3 (record 7): overflow, byte 1500 lies past the last byte, 1499\n"
+                            "write row 515 (record 8): unedited, bytes 0-1 come from a row past the 512th, which "
+                            "the editor neither shows nor checks\n"));
+    QCOMPARE(formatFindings(analysed(s7File({"R Byte 1", "W Byte 1"}))), QString());
+}
+
+void TestDataFindings::listsGiveWhatTheirSavedFileGives()
+{
+    // The editor's lists, not yet saved: a disabled row, an overlap, an
+    // overflow, an empty string, a type text the converter does not know.
+    auto rules = std::make_unique<S7ProtocolModel>();
+    S7RuleList& read = rules->readList();
+    setRule(read, 1, QStringLiteral("Word"), QStringLiteral("10"), QStringLiteral("0"));
+    setRule(read, 2, QStringLiteral("Byte"), QStringLiteral("11"), QStringLiteral("0"));
+    read.setField(2, S7Field::Enable, QStringLiteral("N"));
+    setRule(read, 3, QStringLiteral("DWord"), QStringLiteral("8"), QStringLiteral("0"));
+    setRule(read, 4, QStringLiteral("String"), QStringLiteral("1450"), QStringLiteral("0"), QStringLiteral("80"));
+    S7RuleList& write = rules->writeList();
+    setRule(write, 1, QStringLiteral("String"), QStringLiteral("3"), QStringLiteral("0"), QString());
+    setRule(write, 2, QStringLiteral(" Bit"), QStringLiteral("3"), QStringLiteral("6"));
+    setRule(write, 3, QStringLiteral("Bit"), QStringLiteral("3"), QStringLiteral("6"));
+
+    const DataMapResult lists = analyseLists(*rules);
+    QVERIFY2(lists.ok, qPrintable(lists.error));
+    QCOMPARE(findingLines(lists.map), (QStringList{"R 3 #1 overlap 8-11 1 #0", "R 4 #2 overflow 1450-1529",
+                                                   "W 1 #3 empty 3-2", "W 3 #5 overlap 3-3 2 #4"}));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("S7_Protocol.xml"));
+    QVERIFY(rules->Save(path));
+    const DataMapResult saved =
+        analyseFiles(FileBytes::absent(dir.filePath(QStringLiteral("ParGen.xml"))), FileBytes::of(path));
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    QVERIFY(lists.map == saved.map);
+    QCOMPARE(dataMapToJson(lists.map), dataMapToJson(saved.map));
+}
+
+void TestDataFindings::listsThatCannotBeSaved()
+{
+    auto rules = std::make_unique<S7ProtocolModel>();
+    setRule(rules->writeList(), 1, QStringLiteral("Byte"), QStringLiteral("1"), QStringLiteral("0"));
+    rules->writeList().setField(1, S7Field::Mnemonic, QStringLiteral("bell \a"));
+    const DataMapResult result = analyseLists(*rules);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("Mnemonic")), qPrintable(result.error));
+    QVERIFY(result.map.records.empty());
+}
+
+void TestDataFindings::filesThatDoNotCompile()
+{
+    const DataMapResult noSection = analyseFiles(
+        FileBytes::absent(QStringLiteral("ParGen.xml")),
+        FileBytes::held(QStringLiteral("S7_Protocol.xml"), "<S7_Protocol><S7_Protocol_Read/></S7_Protocol>"));
+    QVERIFY(!noSection.ok);
+    QVERIFY2(noSection.error.contains(QStringLiteral("S7_Protocol_Write")), qPrintable(noSection.error));
+
+    const DataMapResult badParameters =
+        analyseFiles(FileBytes::held(QStringLiteral("ParGen.xml"), "<Par_Gen>"),
+                     FileBytes::held(QStringLiteral("S7_Protocol.xml"), s7File({"R Byte 1"})));
+    QVERIFY(!badParameters.ok);
+    QVERIFY2(badParameters.error.contains(QStringLiteral("ParGen.xml")), qPrintable(badParameters.error));
+
+    // No rules file is no fault: nothing reaches the device, nothing to find.
+    const DataMapResult none = analyseFiles(FileBytes::absent(QStringLiteral("ParGen.xml")),
+                                            FileBytes::absent(QStringLiteral("S7_Protocol.xml")));
+    QVERIFY(none.ok);
+    QVERIFY(none.map.records.empty());
+}
+
+void TestDataFindings::imagesWithoutRows()
+{
+    // Images read back from bank files carry no rows: the records are still
+    // analysed, by record number; a Rule_Count beyond the image is cut.
+    const CompileResult compiled = Compile_Images(
+        FileBytes::absent(QStringLiteral("ParGen.xml")),
+        FileBytes::held(QStringLiteral("S7_Protocol.xml"), s7File({"R Byte 4", "R Word 3", "W Bit 2.2"})));
+    QVERIFY(compiled.ok);
+    BankImages images = compiled.images;
+    images.recordRows.clear();
+    images.ruleCount = 5000;
+    const DataMap map = analyseImages(images);
+    QCOMPARE(map.records.size(), std::size_t(1024));
+    QCOMPARE(map.records[1].row, 0);
+    QCOMPARE(map.findings.front().record, 1);
+    QCOMPARE(map.findings.front().otherRecord, 0);
+    QCOMPARE(formatFindings(map).section(u'\n', 0, 0),
+             QStringLiteral("read record 1: overlap, bytes 3-4 share bits with record 0"));
+
+    images.bank2.truncate(28 * 2 + 5);
+    QCOMPARE(analyseImages(images).records.size(), std::size_t(2));
+}
+
+QTEST_GUILESS_MAIN(TestDataFindings)
+#include "tst_datafindings.moc"
