@@ -129,9 +129,14 @@ Rule_Record recordOf(const pugi::xml_node& row, bool writeRule)
 
 // The rows of a section that become records: element children whose Enable
 // is exactly "Y" (a missing Enable skips the row).
+bool enableIsYes(const pugi::xml_node& row)
+{
+    return std::strcmp(row.attribute("Enable").value(), "Y") == 0;
+}
+
 bool compiles(const pugi::xml_node& row)
 {
-    return row.type() == pugi::node_element && std::strcmp(row.attribute("Enable").value(), "Y") == 0;
+    return row.type() == pugi::node_element && enableIsYes(row);
 }
 
 } // namespace
@@ -229,7 +234,7 @@ RuleRead Rule_Table::Read_S7_Rules(const FileBytes& file)
             if (row.type() != pugi::node_element)
                 continue;
             ++element;
-            if (compiles(row)) {
+            if (enableIsYes(row)) {
                 result.rows[static_cast<std::size_t>(k)] = element;
                 m_records[static_cast<std::size_t>(k++)] = recordOf(row, s == 1);
             }
