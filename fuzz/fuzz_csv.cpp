@@ -5,6 +5,8 @@
 
 #include "FuzzSupport.h"
 
+#include <algorithm>
+
 #include "lang/TextTable.h"
 #include "s7access/S7Csv.h"
 #include "s7access/S7ProtocolModel.h"
@@ -25,7 +27,10 @@ FUZZ_NO_COVERAGE int lineCount(const QByteArray& input)
 
 FUZZ_NO_COVERAGE void checkSameRules(const S7RuleList& first, const S7RuleList& second)
 {
-    for (int rule = 1; rule <= S7RuleList::Rule_Count; ++rule) {
+    // Rules from knownNewFrom on are fresh in a list; past both lists' bounds
+    // there is nothing left to compare.
+    const int last = std::min(S7RuleList::Rule_Count, std::max(first.knownNewFrom(true), second.knownNewFrom(true)));
+    for (int rule = 1; rule <= last; ++rule) {
         for (int column = 1; column < first.columnCount(); ++column) {
             FUZZ_CHECK_MSG(first.cell(rule, column) == second.cell(rule, column),
                            QStringLiteral("%1 list, rule %2, column %3: \"%4\" read, \"%5\" after the export")

@@ -95,10 +95,17 @@ void EditableTable::setNewRow(int row, bool mark)
 
 void EditableTable::resetDataRows(bool mark)
 {
+    setNewRowsFrom(1, mark);
+}
+
+void EditableTable::setNewRowsFrom(int row, bool mark)
+{
+    const int first = std::max(row, 1);
     const int end = mark == m_freshMark ? m_freshFrom : m_rowCount;
-    for (int row = 1; row < end; ++row)
-        clearRow(row, mark);
-    m_freshFrom = 1;
+    for (int r = first; r < end; ++r)
+        clearRow(r, mark);
+    // Rows before first may hold anything; from first on all are new.
+    m_freshFrom = mark == m_freshMark ? std::min(m_freshFrom, first) : std::min(first, m_rowCount);
     m_freshMark = mark;
 }
 

@@ -120,6 +120,13 @@ public:
     void setNewRow(int row, bool mark);
     // Every data row in the new-row state.
     void resetDataRows(bool mark);
+    // Every data row from row on in the new-row state.
+    void setNewRowsFrom(int row, bool mark);
+
+    // The first data row from which every row is known to be in the new-row
+    // state with this mark (rowCount() when that is not known), so a scan for
+    // the last used row need not look further.
+    int knownNewFrom(bool mark) const { return mark == m_freshMark ? m_freshFrom : m_rowCount; }
 
     // A row is in use when a data column that is not a check box holds text
     // other than blanks. Ticked check boxes alone do not make a row used.

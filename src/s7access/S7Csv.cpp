@@ -300,7 +300,8 @@ QString describeCsvError(const S7CsvError& error, const TextTable& texts)
 
 int s7CsvRowCount(const S7RuleList& list)
 {
-    for (int rule = S7RuleList::Rule_Count; rule >= 1; --rule) {
+    // Rules from knownNewFrom on are fresh without looking.
+    for (int rule = std::min(S7RuleList::Rule_Count, list.knownNewFrom(true) - 1); rule >= 1; --rule) {
         if (!isFreshRule(list, rule))
             return rule;
     }
@@ -433,13 +434,13 @@ RowSpan s7SetListRows(S7RuleList& list, const std::vector<QStringList>& rows)
         if (ruleChanged)
             noteChanged(rule);
     }
-    // Rules already fresh are left alone, so the list still knows that
-    // everything below its last used rule is fresh.
-    for (int rule = given + 1; rule <= S7RuleList::Rule_Count; ++rule) {
-        if (!isFreshRule(list, rule)) {
-            list.setNewRow(rule, true);
+    // Every rule after the given ones becomes fresh, and the list learns
+    // that it is, so the next scan for its last used rule stops there.
+    const int lastMaybeUsed = std::min(S7RuleList::Rule_Count, list.knownNewFrom(true) - 1);
+    for (int rule = given + 1; rule <= lastMaybeUsed; ++rule) {
+        if (!isFreshRule(list, rule))
             noteChanged(rule);
-        }
     }
+    list.setNewRowsFrom(given + 1, true);
     return changed;
 }
