@@ -201,6 +201,17 @@ void paintIcon(QPainter& p, IconKind kind)
         p.drawLine(QPointF(to, 21), QPointF(to + head, 26));
         break;
     }
+    case IconKind::DataMap: {
+        // A grid of byte cells, some filled, two in red.
+        p.setPen(pen(kInk, 1.2));
+        p.setBrush(kPaper);
+        p.drawRect(QRectF(3.5, 5.5, 25, 21));
+        const QColor fills[] = {kBlue, kBlue, kGreen, kAmber, kRed, kRed};
+        for (int i = 0; i < 6; ++i)
+            p.fillRect(QRectF(5 + (i % 3) * 7.7, 7 + (i / 3) * 6.5, 6.5, 5.5), fills[i]);
+        p.fillRect(QRectF(5, 20, 6.5, 5), kGreen);
+        break;
+    }
     case IconKind::Previous:
         arrow(p, false);
         break;

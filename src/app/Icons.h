@@ -22,6 +22,7 @@ enum class IconKind
     PasteRow,
     ExportList,
     ImportList,
+    DataMap,
     Previous,
     Next,
     CheckUpdate,

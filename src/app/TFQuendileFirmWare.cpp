@@ -10,6 +10,7 @@
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/UiKit.h"
+#include "datamap/DataMapWindow.h"
 #include "image/Compile.h"
 #include "options/MakerSite.h"
 #include "options/TFAbout.h"
@@ -319,6 +320,18 @@ void TFQuendileFirmWare::Open_Project()
     showStatusLines();
 }
 
+QString TFQuendileFirmWare::findingsQuestion(const DataMap& map) const
+{
+    constexpr std::size_t Listed = 5;
+    const TextTable& texts = m_state.Text_Table;
+    QString question = texts.text(Text_Findings_Before_Update) + QLatin1Char('\n');
+    for (std::size_t i = 0; i < map.findings.size() && i < Listed; ++i)
+        question += QStringLiteral("\n\u2022 ") + datamaptexts::findingText(map.findings[i], texts);
+    if (map.findings.size() > Listed)
+        question += QStringLiteral("\n\u2026 (+%1)").arg(map.findings.size() - Listed);
+    return question + QStringLiteral("\n\n") + texts.text(Text_Update_Anyway);
+}
+
 void TFQuendileFirmWare::Update_Device()
 {
     // What reaches the device is what was saved: compile the two files, and
@@ -328,6 +341,12 @@ void TFQuendileFirmWare::Update_Device()
         m_messages.showError(this, compiled.error);
         return;
     }
+    // Two rules that share bytes of the data array overwrite each other on
+    // the device; the checks accept it, so the user decides here, before
+    // anything is written.
+    const DataMap map = analyseImages(compiled.images);
+    if (!map.findings.empty() && !m_messages.confirm(this, findingsQuestion(map)))
+        return;
     const WriteResult written = Write_Bank_Files(compiled.images, m_state.Conf_Folder);
     if (!written) {
         m_messages.showError(this, written.error);

@@ -13,6 +13,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class MessageService;
+struct DataMap;
 class VersionCheck;
 struct Shared_State;
 
@@ -70,6 +71,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The question asked before an update whose rules overlap in the data
+    // arrays: the first findings, then whether to go on.
+    QString findingsQuestion(const DataMap& map) const;
     void buildControls();
     void showStatusLines();
     void showUpdateLink(bool shown);
@@ -104,3 +108,7 @@ private:
     QLabel* LL_Update = nullptr;
     QTimer* Timer_Update = nullptr;
 };
+
+// Text table entries of the question before an update with findings.
+inline constexpr int Text_Findings_Before_Update = 27;
+inline constexpr int Text_Update_Anyway = 28;

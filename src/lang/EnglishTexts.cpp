@@ -28,6 +28,9 @@ static const EnglishText kEnglishTexts[] = {
     {24, "Set the main parameters of Protocols"},
     {25, "Set the List of S7comm Access"},
     {26, "Update the actual Firmware and/or Configuration in the device"},
+    // The question before an update whose rules overlap in the data arrays.
+    {27, "The rules to be sent to the device share bytes of the converter's data arrays, or run past them; on the device one value then overwrites another:"},
+    {28, "Update the device all the same?"},
 
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},
@@ -393,6 +396,34 @@ static const EnglishText kEnglishTexts[] = {
     {1380, "Find Previous"},
 
     {1460, "Are you sure to delete the Row number "},
+
+    // The data map of the S7 lists and its findings.
+    {1500, "Data Map"},
+    {1501, "Show where each rule puts its value in the converter's data arrays, and where rules overlap"},
+    {1502, " of 1500 bytes used"},
+    {1503, "Connections"},
+    {1504, "Read rules"},
+    {1505, "Write rules"},
+    {1506, " of 10 connections"},
+    {1507, "Findings"},
+    {1508, "No overlaps in the data arrays"},
+    {1509, " overlap"},
+    {1510, " overlaps"},
+    {1511, " overflow"},
+    {1512, " overflows"},
+    {1513, " empty span"},
+    {1514, " empty spans"},
+    {1515, " unedited row"},
+    {1516, " unedited rows"},
+    {1517, ": bytes "},
+    {1518, ": byte "},
+    {1519, ", bit "},
+    {1520, " share bits with row "},
+    {1521, " run past the end of the data array (byte 1499)"},
+    {1522, ": takes no byte of the data array (String length 0, or Start Bit above 7)"},
+    {1523, ": beyond row 512; the editor does not show it, but the device gets it"},
+    {1524, "Point at a byte to see its rule; click it to go to the rule in the list"},
+    {1525, "Bytes that two rules share: one value overwrites the other"},
 };
 
 std::span<const EnglishText> englishTexts()

@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "app/UiKit.h"
 #include "common/TableRanges.h"
+#include "datamap/DataMapWindow.h"
 #include "s7access/S7CellDelegate.h"
 #include "s7access/S7Csv.h"
 #include "s7access/S7EditTools.h"
@@ -86,8 +87,23 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     Btn_ExportCsv = uikit::makeButton(this, QStringLiteral("Btn_ExportCsv"), programIcon(IconKind::ExportList));
     Btn_ImportCsv = uikit::makeButton(this, QStringLiteral("Btn_ImportCsv"), programIcon(IconKind::ImportList));
+    Btn_DataMap = uikit::makeButton(this, QStringLiteral("Btn_DataMap"), programIcon(IconKind::DataMap));
     QWidget* P_Button = uikit::makeButtonBar(
-        this, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv, Btn_ImportCsv}, {Btn_OK, Btn_Cancel});
+        this, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv, Btn_ImportCsv, Btn_DataMap},
+        {Btn_OK, Btn_Cancel});
+    L_Findings = new QLabel(this);
+    L_Findings->setObjectName(QStringLiteral("L_Findings"));
+    L_Findings->setTextFormat(Qt::RichText);
+    L_Findings->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(L_Findings, &QLabel::linkActivated, this, &TFS7_Protocol_Set_Access::showFirstFinding);
+    // Edits come in bursts (a paste is many cells): the map is computed once
+    // they settle.
+    m_mapTimer = new QTimer(this);
+    m_mapTimer->setSingleShot(true);
+    m_mapTimer->setInterval(40);
+    connect(m_mapTimer, &QTimer::timeout, this, &TFS7_Protocol_Set_Access::refreshDataMap);
+    for (S7GridModel* model : {m_readModel, m_writeModel})
+        connect(model, &QAbstractItemModel::dataChanged, m_mapTimer, qOverload<>(&QTimer::start));
 
     P_Find = new S7FindBar(this);
     buildEditActions();
@@ -97,6 +113,7 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     body->setSpacing(8);
     body->addWidget(P_Find);
     body->addWidget(PageControl1, 1);
+    body->addWidget(L_Findings);
     body->addWidget(P_Button);
 
     uikit::makeDialogPage(this, title)->addLayout(body, 1);
@@ -109,6 +126,7 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     connect(Btn_PasteRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_PasteRowClick);
     connect(Btn_ExportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::exportCsv);
     connect(Btn_ImportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::importCsv);
+    connect(Btn_DataMap, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_DataMapClick);
     connect(Btn_OK, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_OKClick);
     // Typing looks from the current cell on, so the current match stays
     // while it still matches.
@@ -174,6 +192,8 @@ void TFS7_Protocol_Set_Access::buildGrid(S7ListKind kind)
                 // The find bar's count says which match the current cell is.
                 if (P_Find && P_Find->isVisible() && kind == activeList())
                     updateFindCount();
+                if (m_mapWindow && m_mapWindow->isVisible() && kind == activeList())
+                    markCurrentRecord();
             });
     connect(view, &QAbstractItemView::clicked, this,
             [this, kind](const QModelIndex& index) { ClickCell(kind, S7GridModel::tableRow(index), index.column()); });
@@ -215,6 +235,10 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     uikit::setHint(Btn_ExportCsv, texts.text(Text_Export_Csv_Hint));
     uikit::setCaption(Btn_ImportCsv, texts.text(Text_Import_Csv));
     uikit::setHint(Btn_ImportCsv, texts.text(Text_Import_Csv_Hint));
+    uikit::setCaption(Btn_DataMap, texts.text(Text_Data_Map));
+    uikit::setHint(Btn_DataMap, texts.text(Text_Data_Map_Hint));
+    if (m_mapWindow)
+        m_mapWindow->Set_Lang();
     const std::pair<QAction*, int> actions[] = {
         {m_undo, Text_Undo},         {m_redo, Text_Redo},           {m_cut, Text_Cut},
         {m_copy, Text_Copy},         {m_paste, Text_Paste},         {m_empty, Text_Empty_Cells},
@@ -334,6 +358,7 @@ void TFS7_Protocol_Set_Access::FormShow()
         makeCurrent(kind, 1, 1);
     }
     P_Find->hide();
+    refreshDataMap();
     ACG_S7_Read->setFocus();
 
     if (!loaded.ok())
@@ -881,4 +906,88 @@ void TFS7_Protocol_Set_Access::importCsv()
     }
     grid(kind)->clearSelection();
     makeCurrent(kind, 1, 1);
+}
+
+void TFS7_Protocol_Set_Access::refreshDataMap()
+{
+    m_mapTimer->stop();
+    const TextTable& texts = m_state.Text_Table;
+    const DataMapResult result = analyseLists(m_rules);
+    // Lists that cannot be written as XML cannot be saved either; OK says why.
+    m_map = result.ok ? result.map : DataMap{};
+    const QString summary = datamaptexts::findingsSummary(m_map, texts);
+    if (summary.isEmpty()) {
+        L_Findings->setText(QStringLiteral("<span style=\"color:#505050\">%1</span>")
+                                .arg(texts.text(Text_No_Findings).toHtmlEscaped()));
+        L_Findings->setToolTip(QString());
+    } else {
+        L_Findings->setText(QStringLiteral("<a href=\"first\" style=\"color:#b41414\">\u26A0 %1</a>")
+                                .arg(summary.toHtmlEscaped()));
+        L_Findings->setToolTip(datamaptexts::findingText(m_map.findings.front(), texts));
+    }
+    L_Findings->setAccessibleName(summary.isEmpty() ? texts.text(Text_No_Findings) : summary);
+    if (m_mapWindow && m_mapWindow->isVisible()) {
+        m_mapWindow->showMap(m_map, m_rules);
+        markCurrentRecord();
+    }
+}
+
+void TFS7_Protocol_Set_Access::markCurrentRecord()
+{
+    const S7ListKind kind = activeList();
+    const int row = currentRow(kind);
+    int record = -1;
+    for (const DataRecord& r : m_map.records) {
+        if (r.list == kind && r.row == row) {
+            record = r.record;
+            break;
+        }
+    }
+    m_mapWindow->markRecord(record);
+}
+
+void TFS7_Protocol_Set_Access::Btn_DataMapClick()
+{
+    if (!finishEditing())
+        return;
+    if (!m_mapWindow) {
+        m_mapWindow = new DataMapWindow(m_state.Text_Table, this);
+        connect(m_mapWindow, &DataMapWindow::rowChosen, this, &TFS7_Protocol_Set_Access::showRow);
+    }
+    m_mapWindow->show();
+    m_mapWindow->raise();
+    m_mapWindow->activateWindow();
+    refreshDataMap();
+}
+
+void TFS7_Protocol_Set_Access::showRow(S7ListKind list, int row)
+{
+    S7RuleList& rules = m_rules.list(list);
+    if (!rules.isDataRow(row))
+        return;
+    if (!finishEditing())
+        return;
+    PageControl1->setCurrentIndex(list == S7ListKind::Read ? Read_Tab : Write_Tab);
+    grid(list)->clearSelection();
+    makeCurrent(list, row, rules.columnOf(S7Field::Position));
+    grid(list)->setFocus();
+    activateWindow();
+    if (m_mapWindow && m_mapWindow->isVisible())
+        markCurrentRecord();
+}
+
+void TFS7_Protocol_Set_Access::showFirstFinding()
+{
+    if (m_mapTimer->isActive())
+        refreshDataMap();
+    if (!m_map.findings.empty())
+        showRow(m_map.findings.front().list, m_map.findings.front().row);
+}
+
+void TFS7_Protocol_Set_Access::done(int result)
+{
+    // The map belongs to this opening's lists.
+    if (m_mapWindow)
+        m_mapWindow->hide();
+    QDialog::done(result);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datamap/DataFindings.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include <QDialog>
@@ -15,6 +16,8 @@ class QPushButton;
 class QTabWidget;
 class MessageService;
 class S7GridModel;
+class DataMapWindow;
+class QTimer;
 class S7FindBar;
 class S7GridView;
 struct CellRefusal;
@@ -66,6 +69,18 @@ public:
     void exportCsv();
     void importCsv();
 
+    // The data map of the lists as they stand: the findings line under the
+    // grids and the map window follow every edit.
+    void Btn_DataMapClick();
+    // Shows a row of a list: its tab, its Position cell current.
+    void showRow(S7ListKind list, int row);
+    // Goes to the row of the first finding.
+    void showFirstFinding();
+    DataMapWindow* dataMapWindow() const { return m_mapWindow; }
+    const DataMap& dataMap() const { return m_map; }
+    // Computes the map now rather than after the pending edits settle.
+    void refreshDataMap();
+
     // The list of the active tab.
     S7ListKind activeList() const;
     S7ProtocolModel& rules() { return m_rules; }
@@ -81,6 +96,8 @@ public:
     // Sizes of the converter's data arrays, set at every opening.
     int NByte_IN = 0;
     int NByte_OUT = 0;
+
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -138,7 +155,13 @@ private:
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_ExportCsv = nullptr;
     QPushButton* Btn_ImportCsv = nullptr;
+    QPushButton* Btn_DataMap = nullptr;
     S7FindBar* P_Find = nullptr;
+    QLabel* L_Findings = nullptr;
+    DataMapWindow* m_mapWindow = nullptr;
+    QTimer* m_mapTimer = nullptr;
+    DataMap m_map;
+    void markCurrentRecord();
 
     QAction* m_undo = nullptr;
     QAction* m_redo = nullptr;
