@@ -42,10 +42,16 @@ void Read_Setting(Shared_State& state)
 void Read_Setting(Shared_State& state, const FileBytes& input)
 {
     state.resetSettings();
+    state.Unread_Settings_File.clear();
     const XmlFile file = loadXmlFile(input);
+    const XmlNode* root = file.status == XmlFile::Status::Loaded ? file.document.firstNode() : nullptr;
+    // A file that is there but gives nothing (malformed, or a declaration or
+    // comment where the settings element belongs) is someone's file: it is
+    // kept before the program first writes its own.
+    if (input.read.status == ReadResult::Status::Read && (!root || !root->isElement()))
+        state.Unread_Settings_File = input.path;
     if (file.status != XmlFile::Status::Loaded)
         return;
-    const XmlNode* root = file.document.firstNode();
     state.Conf_Name = settingText(root, u"lastproj", u"projectname").value_or(QString());
     state.Last_IP_Address = settingText(root, u"lastipadd", u"ipaddress").value_or(Shared_State::Default_IP_Address);
     state.Cur_Language = settingText(root, u"lastlang", u"language").value_or(Shared_State::Default_Language);
@@ -71,11 +77,18 @@ std::optional<QByteArray> settingsDocument(const Shared_State& state, QString* e
     return serializeXml(document, error);
 }
 
-WriteResult Save_Setting(const Shared_State& state)
+WriteResult Save_Setting(Shared_State& state)
 {
     QString error;
     const std::optional<QByteArray> data = settingsDocument(state, &error);
     if (!data)
         return WriteResult::failure(error);
-    return writeFileSafely(settingsFilePath(state), *data);
+    const QString path = settingsFilePath(state);
+    if (!state.Unread_Settings_File.isEmpty() && state.Unread_Settings_File == path) {
+        const WriteResult kept = keepBackupCopy(path);
+        if (!kept)
+            return kept;
+        state.Unread_Settings_File.clear();
+    }
+    return writeFileSafely(path, *data);
 }

@@ -25,5 +25,7 @@ void Read_Setting(Shared_State& state, const FileBytes& file);
 std::optional<QByteArray> settingsDocument(const Shared_State& state, QString* error);
 
 // Writes Quendil.xml from the state. A failure leaves the old file as it was
-// and returns the system's text.
-WriteResult Save_Setting(const Shared_State& state);
+// and returns the system's text. A Quendil.xml that Read_Setting could not
+// read is first kept as Quendil.xml.bak (once), and the save is refused when
+// that copy cannot be made.
+WriteResult Save_Setting(Shared_State& state);

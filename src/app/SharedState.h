@@ -40,6 +40,11 @@ struct Shared_State
     bool enable_jump_field_tables = false;
     bool Double_Click_Auto_Size = false;
 
+    // Quendil.xml when it was there but could not be read (malformed, or no
+    // settings element first), until it has been kept as Quendil.xml.bak:
+    // the next save must not be the end of it.
+    QString Unread_Settings_File;
+
     // Kept for the run only.
     int Update_Option = 0;
     bool Update_Read_Back = true;

@@ -18,7 +18,12 @@ void Create_Program_Folders(const Shared_State& state)
 void Reopen_Last_Configuration(Shared_State& state)
 {
     state.Conf_Folder.clear();
-    if (!isPortableFolderName(state.Conf_Name))
+    // Any folder directly in PROJECTS comes back, as the open dialog lists
+    // and opens it, even under a name a new configuration may not take
+    // ("aux", "Line 2."); a name that reaches anywhere else never does.
+    const QString& name = state.Conf_Name;
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(QLatin1Char('/')) ||
+        name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         return;
     const QString folder = joinPath(state.Projects_Folder, state.Conf_Name);
     if (QFileInfo(folder).isDir())

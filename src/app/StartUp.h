@@ -11,8 +11,9 @@ struct Shared_State;
 // the operations that use it fail in their own way later.
 void Create_Program_Folders(const Shared_State& state);
 
-// Makes the remembered configuration active when its folder exists below the
-// projects folder. Conf_Name is kept either way, so a configuration whose
+// Makes the remembered configuration active when its folder exists directly
+// in the projects folder (a name that is a path is refused). Conf_Name is
+// kept either way, so a configuration whose
 // folder comes back is reopened at a later start.
 void Reopen_Last_Configuration(Shared_State& state);
 

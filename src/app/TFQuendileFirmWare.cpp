@@ -41,14 +41,24 @@ constexpr int kFirstCheckMs = 60000;
 constexpr int kLaterChecksMs = 7200000;
 constexpr int kStepButtonWidth = 236;
 
-QString linkHtml(const QString& target, const QString& text, bool bold)
+// The maker's address reads as part of the window (grey, bold); the update
+// link must stand out as something to click (link colour, underlined).
+enum class LinkLook
 {
-    return QStringLiteral("<a href=\"%1\" style=\"color: rgb(%2, %3, %4); text-decoration: none;%5\">%6</a>")
+    Address,
+    Link,
+};
+
+QString linkHtml(const QString& target, const QString& text, LinkLook look, const QColor& linkColour = {})
+{
+    const QColor colour = look == LinkLook::Address ? uikit::Grey_Text : linkColour;
+    return QStringLiteral("<a href=\"%1\" style=\"color: rgb(%2, %3, %4); text-decoration: %5;%6\">%7</a>")
         .arg(target.toHtmlEscaped())
-        .arg(uikit::Grey_Text.red())
-        .arg(uikit::Grey_Text.green())
-        .arg(uikit::Grey_Text.blue())
-        .arg(bold ? QStringLiteral(" font-weight: bold;") : QString(), text.toHtmlEscaped());
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(look == LinkLook::Address ? QStringLiteral("none") : QStringLiteral("underline"),
+             look == LinkLook::Address ? QStringLiteral(" font-weight: bold;") : QString(), text.toHtmlEscaped());
 }
 
 // The thin silver frame on white around the two status lines.
@@ -102,6 +112,7 @@ void TFQuendileFirmWare::buildControls()
     LL_Update->setObjectName(QStringLiteral("LL_Update"));
     LL_Update->setTextInteractionFlags(Qt::TextBrowserInteraction);
     LL_Update->setOpenExternalLinks(false);
+    LL_Update->setCursor(Qt::PointingHandCursor);
     // Longer translations take a second line instead of being cut off.
     LL_Update->setWordWrap(true);
     LL_Update->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -151,7 +162,8 @@ void TFQuendileFirmWare::buildControls()
     L_Brelvo->setTextInteractionFlags(Qt::TextBrowserInteraction);
     L_Brelvo->setOpenExternalLinks(false);
     L_Brelvo->setCursor(Qt::PointingHandCursor);
-    L_Brelvo->setText(linkHtml(makerHomePageUrl(Shared_State::SW_Code).toString(), makerSiteText(), true));
+    L_Brelvo->setText(
+        linkHtml(makerHomePageUrl(Shared_State::SW_Code).toString(), makerSiteText(), LinkLook::Address));
     L_Brelvo->setAccessibleName(makerSiteText());
     connect(L_Brelvo, &QLabel::linkActivated, this, [this] { L_BrelvoClick(); });
 
@@ -385,7 +397,8 @@ void TFQuendileFirmWare::Set_Lang()
 // rich text would still be laid out, in every language, at every start.
 void TFQuendileFirmWare::showUpdateLink(bool shown)
 {
-    LL_Update->setText(shown ? linkHtml(makerDownloadPageUrl().toString(), m_state.Text_Table.text(19), false)
+    LL_Update->setText(shown ? linkHtml(makerDownloadPageUrl().toString(), m_state.Text_Table.text(19),
+                                        LinkLook::Link, LL_Update->palette().color(QPalette::Link))
                              : QString());
     LL_Update->setVisible(shown);
 }

@@ -533,6 +533,13 @@ void TFS7_Protocol_Set_Access::Btn_OKClick()
     const S7CheckResult check = m_rules.Controllo_dati(m_state.Text_Table);
     if (!check.ok) {
         m_messages.showError(this, check.message);
+        // Spare the hunt for the cell when it is in sight; another tab stays
+        // as it is.
+        if (check.list == activeList()) {
+            const S7RuleList& list = m_rules.list(check.list);
+            makeCurrent(check.list, check.row, list.columnOf(check.field));
+            grid(check.list)->setFocus();
+        }
         return;
     }
     if (!confirmRowsBelowListEnd())

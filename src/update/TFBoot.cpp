@@ -72,8 +72,9 @@ TFBoot::TFBoot(Shared_State& state, MessageService& messages, QWidget* parent)
     optionRow->addStretch(1);
     optionsLayout->addLayout(optionRow);
 
-    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
+    // Made in the order they stand on screen, which is the order Tab takes.
     Btn_Update = uikit::makeButton(this, QStringLiteral("Btn_Update"), programIcon(IconKind::UpdateDevice));
+    Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_Update, Btn_Cancel}, QMargins(14, 8, 14, 12));
 
     QVBoxLayout* page = uikit::makeDialogPage(this, title);

@@ -381,6 +381,14 @@ void TestMainWindow::updateTimer()
     program.window->Timer_UpdateTimer();
     QCOMPARE(check.calls, 1);
     QVERIFY(link->isVisible());
+    // It looks like a link: the link colour, underlined, the hand over it.
+    const QColor linkColour = link->palette().color(QPalette::Link);
+    QVERIFY2(link->text().contains(QStringLiteral("color: rgb(%1, %2, %3); text-decoration: underline")
+                                       .arg(linkColour.red())
+                                       .arg(linkColour.green())
+                                       .arg(linkColour.blue())),
+             qPrintable(link->text()));
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 7200000);
 

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void saveAndReadRoundTrip();
     void saveFailureIsReportedAndKeepsTheOldFile_data();
     void saveFailureIsReportedAndKeepsTheOldFile();
+    void unreadableFileIsKeptBeforeTheFirstSave_data();
+    void unreadableFileIsKeptBeforeTheFirstSave();
 
     void firstStartInAnEmptyFolder();
     void reopensTheRememberedConfiguration_data();
@@ -127,6 +129,50 @@ void TestSettings::readSetting()
     QCOMPARE((QList<bool>{state.enable_internet, state.enable_update, state.enable_jump_field_tables,
                           state.Double_Click_Auto_Size}),
              flags);
+}
+
+void TestSettings::unreadableFileIsKeptBeforeTheFirstSave_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "<none>": no file at all
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("malformed") << QByteArray("<Conf_Settings><lastproj>") << true;
+    QTest::newRow("declaration first") << QByteArray("<?xml version=\"1.0\"?><Conf_Settings><lastproj><projectname>"
+                                                     "Line 3</projectname></lastproj></Conf_Settings>")
+                                       << true;
+    QTest::newRow("comment first") << QByteArray("<!-- mine --><Conf_Settings/>") << true;
+    QTest::newRow("not text") << QByteArray("\x00\x01\xFF settings") << true;
+    QTest::newRow("readable") << QByteArray("<Conf_Settings><lastlang><language>Deutsch</language></lastlang>"
+                                            "</Conf_Settings>")
+                              << false;
+    QTest::newRow("no file") << QByteArray("<none>") << false;
+}
+
+void TestSettings::unreadableFileIsKeptBeforeTheFirstSave()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, kept);
+
+    QTemporaryDir dir;
+    Shared_State state;
+    state.setProgramFolder(dir.path());
+    const QString path = settingsFilePath(state);
+    if (file != "<none>")
+        writeBytes(path, file);
+    Read_Setting(state);
+    state.Conf_Name = QStringLiteral("Line 4");
+    QVERIFY(Save_Setting(state));
+    QCOMPARE(QFileInfo::exists(path + QStringLiteral(".bak")), kept);
+    if (kept)
+        QCOMPARE(readBytes(path + QStringLiteral(".bak")), file);
+    QVERIFY(readBytes(path).contains("Line 4"));
+
+    // Later saves replace only the program's own file.
+    state.Conf_Name = QStringLiteral("Line 5");
+    QVERIFY(Save_Setting(state));
+    if (kept)
+        QCOMPARE(readBytes(path + QStringLiteral(".bak")), file);
+    QVERIFY(readBytes(path).contains("Line 5"));
 }
 
 void TestSettings::saveWritesTheDocumentInOrder()
@@ -243,6 +289,17 @@ void TestSettings::reopensTheRememberedConfiguration_data()
                                            << "Outside" << false;
     QTest::newRow("nested path") << "a/b"
                                  << "PROJECTS/a/b" << false;
+    QTest::newRow("backslash") << "a\\b"
+                               << "PROJECTS/a" << false;
+    QTest::newRow("parent") << ".."
+                            << "" << false;
+    // Names a new configuration may not take, but the open dialog lists.
+    QTest::newRow("device name") << "aux"
+                                 << "PROJECTS/aux" << true;
+    QTest::newRow("final dot") << "Line 2."
+                               << "PROJECTS/Line 2." << true;
+    QTest::newRow("blank at the end") << "Line 3 "
+                                      << "PROJECTS/Line 3 " << true;
 }
 
 void TestSettings::reopensTheRememberedConfiguration()

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void clickOnARowNumberSelectsTheRow();
 
     void checkFailureShowsItsMessageWithoutSwitchingTabs();
+    void failedCheckInTheActiveGridMovesToTheField_data();
+    void failedCheckInTheActiveGridMovesToTheField();
     void saveFailureKeepsTheWindowOpen();
     void rowsBelowTheListEndAreAskedAbout_data();
     void rowsBelowTheListEndAreAskedAbout();
@@ -429,6 +431,46 @@ void TestS7Editor::checkFailureShowsItsMessageWithoutSwitchingTabs()
     QVERIFY(!editor.window->isVisible());
     QVERIFY(editor.savedFile().contains("PLC_Port=\"102\" PLC_Type"));
     QVERIFY(!editor.savedFile().contains("70000"));
+}
+
+void TestS7Editor::failedCheckInTheActiveGridMovesToTheField_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("field"); // where the focus goes
+
+    QTest::newRow("poll time") << 2 << "PollTime" << "-1" << int(S7Field::PollTime);
+    QTest::newRow("port") << 1 << "PLC_Port" << "70000" << int(S7Field::PLC_Port);
+    QTest::newRow("position") << 3 << "Position" << "" << int(S7Field::Position);
+    QTest::newRow("string length") << 2 << "Data_Type" << "String" << int(S7Field::String_Len);
+    QTest::newRow("address") << 3 << "PLC_Address" << "300.1.1.1" << int(S7Field::PLC_Address);
+}
+
+void TestS7Editor::failedCheckInTheActiveGridMovesToTheField()
+{
+    QFETCH(int, row);
+    QFETCH(QString, attribute);
+    QFETCH(QString, value);
+    QFETCH(int, field);
+
+    for (S7ListKind kind : {Read, Write}) {
+        Editor editor;
+        QList<QByteArray> rows;
+        for (int r = 1; r <= 3; ++r)
+            rows.append(ruleRow(kind, r == row ? Changes{{attribute, value}} : Changes{}));
+        editor.writeFile(kind == Read ? protocolFile(rows, {}) : protocolFile({}, rows));
+        QVERIFY(editor.open());
+        editor.showTab(kind);
+        editor.clickCell(kind, 9, S7Field::Mnemonic);
+        editor.click("Btn_OK");
+        QCOMPARE(editor.messages.messages.size(), 1);
+        QVERIFY(editor.window->isVisible());
+        QCOMPARE(editor.tabs()->currentIndex(), kind == Read ? 0 : 1);
+        QCOMPARE(editor.currentRow(kind), row);
+        QCOMPARE(editor.currentColumn(kind), editor.list(kind).columnOf(S7Field(field)));
+        QCOMPARE(QApplication::focusWidget(), editor.view(kind));
+    }
 }
 
 void TestS7Editor::saveFailureKeepsTheWindowOpen()

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void failedPingsWriteNothing();
     void successRemembersTheChoices();
     void dotKeyRule();
+    void tabFollowsTheOrderOnScreen();
     void showFillsTheRememberedAddress_data();
     void showFillsTheRememberedAddress();
     void secondClickDuringAPingDoesNothing();
@@ -229,6 +230,25 @@ void TestBootWindow::dotKeyRule()
     QVERIFY(fourth->hasFocus());
     QTest::keyClicks(fourth, QStringLiteral("x"));
     QCOMPARE(fourth->text(), QStringLiteral("4x")); // letters pass; the check comes with the ping
+}
+
+void TestBootWindow::tabFollowsTheOrderOnScreen()
+{
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.boot().show();
+    QApplication::setActiveWindow(&program.boot());
+    QVERIFY(QTest::qWaitForWindowActive(&program.boot()));
+    child<QLineEdit>(program.boot(), "E_IP1")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        order.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, (QStringList{"E_IP1", "E_IP2", "E_IP3", "E_IP4", "CB_Update_Options", "CB_Update_Option_Read_Back",
+                                 "Btn_Update", "Btn_Cancel"}));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("E_IP1"));
+    program.boot().reject();
 }
 
 void TestBootWindow::showFillsTheRememberedAddress_data()
