@@ -24,7 +24,7 @@ public:
 
 private:
     Shared_State m_state;
-    DialogMessageService m_messages;
+    DialogMessageService m_messages{m_state.Text_Table};
     // Asks the maker's site through the module in the program folder; it
     // outlives the windows that use it.
     LoadedVersionCheck m_versionCheck;

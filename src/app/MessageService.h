@@ -26,10 +26,15 @@ public:
                                      const QString& filter) = 0;
 };
 
-// The real boxes.
+class TextTable;
+
+// The real boxes. Their titles and buttons come from the text table, so they
+// speak the language of the program (and of a language file a user made).
 class DialogMessageService final : public MessageService
 {
 public:
+    explicit DialogMessageService(const TextTable& texts) : m_texts(texts) {}
+
     void showError(QWidget* parent, const QString& text) override;
     void showWarning(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
@@ -37,4 +42,16 @@ public:
                              const QString& filter) override;
     QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
                              const QString& filter) override;
+
+private:
+    const TextTable& m_texts;
 };
+
+// Text table entries of the message boxes' titles and buttons.
+inline constexpr int Text_Box_Confirm = 29;
+inline constexpr int Text_Box_Error = 30;
+inline constexpr int Text_Box_Warning = 31;
+inline constexpr int Text_Box_Yes = 32;
+inline constexpr int Text_Box_No = 33;
+inline constexpr int Text_Box_OK = 34;
+inline constexpr int Text_Box_Cancel = 35;

@@ -59,6 +59,8 @@ void TFOpenConf::Set_Lang()
     setWindowTitle(texts.text(200));
     L_SW_Desc->setText(texts.text(201));
     Label1->setText(texts.text(202));
+    // A list is not named by its buddy label for screen readers.
+    ListBox1->setAccessibleName(texts.text(202));
     uikit::setCaption(Btn_OK, texts.text(203));
     uikit::setCaption(Btn_Cancel, texts.text(204));
     uikit::setHint(ListBox1, texts.text(205));

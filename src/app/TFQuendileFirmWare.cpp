@@ -215,16 +215,20 @@ void TFQuendileFirmWare::buildControls()
     addStep(4, {Btn_CreateBin}, L_Brelvo);
 
     QFrame* rule = uikit::makeRule(this, QColor(200, 197, 182));
+    rule->setObjectName(QStringLiteral("Shape_Bottom"));
 
+    // The rows share the window's height, so the line under Step 4 closes
+    // the window rather than leaving an empty band below it.
+    for (int row = 0; row <= 4; ++row)
+        rows->setRowStretch(row, 1);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(18, 10, 18, 14);
     page->setSpacing(0);
     page->addLayout(header);
     page->addSpacing(14);
-    page->addLayout(rows);
+    page->addLayout(rows, 1);
     page->addSpacing(10);
     page->addWidget(rule);
-    page->addStretch(1);
 }
 
 void TFQuendileFirmWare::setWindows(const AppWindows& windows)

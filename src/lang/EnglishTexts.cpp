@@ -29,8 +29,17 @@ static const EnglishText kEnglishTexts[] = {
     {25, "Set the List of S7comm Access"},
     {26, "Update the actual Firmware and/or Configuration in the device"},
     // The question before an update whose rules overlap in the data arrays.
-    {27, "The rules to be sent to the device share bytes of the converter's data arrays, or run past them; on the device one value then overwrites another:"},
+    {27, "The rules to be sent to the device share bytes of the converter's data arrays, or run past them; on the "
+           "device one value then overwrites another:"},
     {28, "Update the device all the same?"},
+    // The titles and buttons of the message boxes.
+    {29, "Confirm"},
+    {30, "Error"},
+    {31, "Warning"},
+    {32, "Yes"},
+    {33, "No"},
+    {34, "OK"},
+    {35, "Cancel"},
 
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},
@@ -204,6 +213,13 @@ static const EnglishText kEnglishTexts[] = {
     {1035, "Start the update of Device"},
     {1036, "Device Not Found!"},
     {1037, "Error!!! Check the Ip Address"},
+    // The ping under way, and a system that forbids it.
+    {1038, "This system does not let the configurator send ICMP echo requests ("},
+    {1039, "), so it cannot ping the device. To allow it, either let your group use ping sockets:"},
+    {1040, "or give the program the raw-socket capability:"},
+    {1041, "Pinging a device is not supported on this system."},
+    {1042, "Looking for the device at "},
+    {1043, " …"},
 
     {1100, "Row Already used. Do you want to overwrite the values?"},
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},

@@ -223,6 +223,7 @@ void TFSoftOptions::Set_Lang()
     const TextTable& texts = m_state.Text_Table;
     setWindowTitle(texts.text(300));
     L_SW_Desc->setText(texts.text(301));
+    PC_Options->setAccessibleName(texts.text(301));
     PC_Options->setTabText(PC_Options->indexOf(TS_Language), texts.text(302));
     PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), texts.text(303));
     PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), texts.text(319));

@@ -265,6 +265,9 @@ void TFParGen::Set_Lang()
             }
             if (row.right == ParGenRow::Right::Edit) {
                 uikit::setHint(edit(row.rightName), texts.text(row.rightHint));
+                // Named by its caption, also where that caption is a check
+                // box rather than a label the edit could be the buddy of.
+                edit(row.rightName)->setAccessibleName(texts.text(row.caption));
             } else if (row.right == ParGenRow::Right::Octets) {
                 // An octet edit has no caption of its own: its hint names it.
                 for (int n = 1; n <= 4; ++n)

@@ -225,6 +225,7 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     const TextTable& texts = m_state.Text_Table;
     setWindowTitle(texts.text(Text_Title));
     L_SW_Desc->setText(texts.text(Text_Desc));
+    PageControl1->setAccessibleName(texts.text(Text_Desc));
     const std::pair<QPushButton*, int> buttons[] = {{Btn_OK, 1202},     {Btn_Cancel, 1203},  {Btn_DelRow, 1204},
                                                     {Btn_InsRow, 1205}, {Btn_CopyRow, 1206}, {Btn_PasteRow, 1207}};
     for (const auto& [button, caption] : buttons) {

@@ -80,6 +80,7 @@ EchoResult IcmpEchoClient::echo(const QString& host, WaitClock& clock)
     }
     if (socket.fd < 0) {
         result.kind = EchoResult::Kind::NotPermitted;
+        result.systemError = systemText(datagramError);
         result.error =
             QStringLiteral("This system does not let the configurator send ICMP echo requests (%1), so it cannot ping "
                            "the device. To allow it, either let your group use ping sockets:\n"

@@ -17,6 +17,9 @@ struct EchoResult
     Kind kind = Kind::Reply;
     int bytesReceived = 0;
     QString error; // for UnusableHost and NotPermitted: what went wrong and what to do
+    // For NotPermitted: the system's own text of why; empty where this
+    // system cannot ping at all. The window builds its message from it.
+    QString systemError;
 };
 
 // Sends an ICMP echo request and waits for its reply.

@@ -28,6 +28,7 @@ PingOutcome Send_Ping(EchoClient& client, WaitClock& clock, const QString& host,
         }
         if (reply.kind != EchoResult::Kind::Reply) {
             outcome.error = reply.error;
+            outcome.systemError = reply.systemError;
             outcome.notPermitted = reply.kind == EchoResult::Kind::NotPermitted;
             return outcome; // ping_res keeps what it had
         }

@@ -19,6 +19,7 @@ struct PingOutcome
     // tells that the system forbids pinging, which the user must hear about.
     QString error;
     bool notPermitted = false;
+    QString systemError; // see EchoResult
     // The user stopped the ping; nothing follows from it.
     bool cancelled = false;
 };

@@ -15,7 +15,9 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -77,9 +79,28 @@ TFBoot::TFBoot(Shared_State& state, MessageService& messages, QWidget* parent)
     Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_Update, Btn_Cancel}, QMargins(14, 8, 14, 12));
 
+    // What the window is doing while the ping runs; hidden otherwise.
+    auto* P_Ping = new QWidget(this);
+    P_Ping->setObjectName(QStringLiteral("P_Ping"));
+    L_Ping_Status = new QLabel(P_Ping);
+    L_Ping_Status->setObjectName(QStringLiteral("L_Ping_Status"));
+    PB_Ping = new QProgressBar(P_Ping);
+    PB_Ping->setObjectName(QStringLiteral("PB_Ping"));
+    PB_Ping->setRange(0, 0); // no steps to count: a busy indicator
+    PB_Ping->setTextVisible(false);
+    PB_Ping->setFixedWidth(120);
+    PB_Ping->setMaximumHeight(L_Ping_Status->sizeHint().height());
+    auto* pingLayout = new QHBoxLayout(P_Ping);
+    pingLayout->setContentsMargins(14, 4, 14, 0);
+    pingLayout->addWidget(PB_Ping);
+    pingLayout->addWidget(L_Ping_Status, 1);
+    L_Ping_Status->hide();
+    PB_Ping->hide();
+
     QVBoxLayout* page = uikit::makeDialogPage(this, title);
     page->addWidget(P_IP_Address);
     page->addWidget(P_Options);
+    page->addWidget(P_Ping);
     page->addWidget(P_Button);
     page->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -169,6 +190,34 @@ QString TFBoot::octetHost() const
     return texts.join(u'.');
 }
 
+void TFBoot::showPinging(const QString& host)
+{
+    const TextTable& texts = m_state.Text_Table;
+    L_Ping_Status->setText(texts.text(Text_Looking_For_Device) + host + texts.text(Text_Looking_For_Device_End));
+    L_Ping_Status->show();
+    PB_Ping->show();
+    Btn_Update->setEnabled(false);
+}
+
+void TFBoot::hidePinging()
+{
+    L_Ping_Status->hide();
+    L_Ping_Status->clear();
+    PB_Ping->hide();
+    Btn_Update->setEnabled(true);
+}
+
+QString TFBoot::notPermittedText(const QString& systemError) const
+{
+    const TextTable& texts = m_state.Text_Table;
+    if (systemError.isEmpty())
+        return texts.text(Text_Ping_Not_Supported);
+    return texts.text(Text_Ping_Not_Permitted) + systemError + texts.text(Text_Ping_Not_Permitted_Fix) +
+           QStringLiteral("\n  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n") +
+           texts.text(Text_Ping_Not_Permitted_Or) + QStringLiteral("\n  sudo setcap cap_net_raw+ep \"%1\"")
+                                                         .arg(QCoreApplication::applicationFilePath());
+}
+
 void TFBoot::Btn_UpdateClick()
 {
     // The ping lets the window handle events; a second click meanwhile must
@@ -181,14 +230,16 @@ void TFBoot::Btn_UpdateClick()
     const QString host = octetHost();
     ResponsiveWaitClock responsive;
     WaitClock& clock = m_pingClock ? *m_pingClock : responsive;
+    showPinging(host);
     const PingOutcome ping = Send_Ping(*m_echoClient, clock, host, [this] { return m_cancelRequested; });
+    hidePinging();
     // The window went away during the ping: the user has given up on this
     // update, so neither a job nor a message may follow.
     if (ping.cancelled || m_cancelRequested)
         return;
     if (!ping.answered) {
         if (ping.notPermitted)
-            m_messages.showError(this, ping.error);
+            m_messages.showError(this, notPermittedText(ping.systemError));
         else if (ping.ping_res == 2)
             m_messages.showWarning(this, m_state.Text_Table.text(1036));
         else

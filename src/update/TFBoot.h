@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class EchoClient;
 class MessageService;
@@ -56,6 +57,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The message when the system lets the program send no ping, with the
+    // commands that allow it.
+    QString notPermittedText(const QString& systemError) const;
+    // While the ping runs the window says so and Execute waits.
+    void showPinging(const QString& host);
+    void hidePinging();
     void FormShow();
     QString octetHost() const;
 
@@ -76,4 +83,14 @@ private:
     QCheckBox* CB_Update_Option_Read_Back = nullptr;
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_Update = nullptr;
+    QLabel* L_Ping_Status = nullptr;
+    QProgressBar* PB_Ping = nullptr;
 };
+
+// Text table entries of the ping's progress and of a system that forbids it.
+inline constexpr int Text_Ping_Not_Permitted = 1038;       // followed by the system's text
+inline constexpr int Text_Ping_Not_Permitted_Fix = 1039;   // then the first command
+inline constexpr int Text_Ping_Not_Permitted_Or = 1040;    // then the second command
+inline constexpr int Text_Ping_Not_Supported = 1041;
+inline constexpr int Text_Looking_For_Device = 1042;       // followed by the address
+inline constexpr int Text_Looking_For_Device_End = 1043;

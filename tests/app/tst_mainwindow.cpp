@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -108,6 +109,11 @@ void TestMainWindow::firstStartInAnEmptyFolder()
     QCOMPARE(program.button("Btn_Close")->accessibleName(), QStringLiteral("Close Configurator"));
     QVERIFY(!child<QLabel>(window, "LL_Update")->isVisible());
     QVERIFY(!child<QTimer>(window, "Timer_Update")->isActive());
+    // The steps fill the window: the line under Step 4 closes it, a little
+    // above the bottom edge, with Step 4 above the line.
+    const QRect line = child<QFrame>(window, "Shape_Bottom")->geometry();
+    QVERIFY2(window.height() - line.bottom() <= 20, qPrintable(QString::number(window.height() - line.bottom())));
+    QVERIFY(program.button("Btn_CreateBin")->geometry().bottom() < line.top());
 
     QVERIFY(window.close());
     QVERIFY(program.messages.messages.isEmpty());

@@ -1,10 +1,13 @@
 #include "lang/EnglishTexts.h"
 #include "lang/TextTable.h"
+#include "app/MessageService.h"
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QtTest>
@@ -43,6 +46,8 @@ private Q_SLOTS:
     void theProgramFolderHoldsTheCurrentFiles();
     void flagsAreBitmaps_data();
     void flagsAreBitmaps();
+    void messageBoxesSpeakTheLanguage_data();
+    void messageBoxesSpeakTheLanguage();
 };
 
 void TestShippedLanguages::everyLanguageFile_data()
@@ -134,6 +139,61 @@ void TestShippedLanguages::flagsAreBitmaps()
     const QImage flag(path);
     QVERIFY2(!flag.isNull(), qPrintable(path));
     QVERIFY(flag.width() <= 48 && flag.height() <= 48);
+}
+
+void TestShippedLanguages::messageBoxesSpeakTheLanguage_data()
+{
+    everyLanguageFile_data();
+}
+
+void TestShippedLanguages::messageBoxesSpeakTheLanguage()
+{
+    QFETCH(QString, path);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    QVERIFY(texts.Load_Lang_File(path));
+    DialogMessageService boxes(texts);
+
+    // What each box showed, read while it is open; then its last button is
+    // clicked (No for a question).
+    struct Seen
+    {
+        QString title;
+        QStringList buttons;
+    };
+    const auto look = [](Seen& seen) {
+        guitest::whenModalOpens([&seen](QDialog* dialog) {
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            if (!box)
+                return;
+            seen.title = box->windowTitle();
+            for (QAbstractButton* button : box->buttons())
+                seen.buttons.append(button->text());
+            seen.buttons.sort();
+            QTest::mouseClick(box->buttons().size() > 1 ? box->button(QMessageBox::No) : box->buttons().first(),
+                              Qt::LeftButton);
+        });
+    };
+    Seen question;
+    look(question);
+    QVERIFY(!boxes.confirm(nullptr, QStringLiteral("?")));
+    QCOMPARE(question.title, texts.text(Text_Box_Confirm));
+    QStringList yesNo = {texts.text(Text_Box_Yes), texts.text(Text_Box_No)};
+    yesNo.sort();
+    QCOMPARE(question.buttons, yesNo);
+    Seen error;
+    look(error);
+    boxes.showError(nullptr, QStringLiteral("!"));
+    QCOMPARE(error.title, texts.text(Text_Box_Error));
+    QCOMPARE(error.buttons, QStringList{texts.text(Text_Box_OK)});
+    Seen warning;
+    look(warning);
+    boxes.showWarning(nullptr, QStringLiteral("!"));
+    QCOMPARE(warning.title, texts.text(Text_Box_Warning));
+    if (!path.endsWith(QStringLiteral("English.lng"))) {
+        QVERIFY(question.title != QStringLiteral("Confirm"));
+        QVERIFY(!question.buttons.contains(QStringLiteral("Yes")));
+    }
 }
 
 QTEST_MAIN(TestShippedLanguages)

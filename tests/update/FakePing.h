@@ -38,6 +38,7 @@ public:
         } else if (step == -2) {
             result.kind = EchoResult::Kind::NotPermitted;
             result.error = QStringLiteral("ICMP is not allowed here: set net.ipv4.ping_group_range");
+            result.systemError = QStringLiteral("Operation not permitted");
         } else {
             clock.pause(step > 0 ? 1 : 400);
             result.bytesReceived = step;

@@ -12,7 +12,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QtTest>
 
 using namespace testsupport;
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void showFillsTheRememberedAddress_data();
     void showFillsTheRememberedAddress();
     void secondClickDuringAPingDoesNothing();
+    void thePingSaysWhatItDoes();
     void cancelDuringThePingStopsTheUpdate_data();
     void cancelDuringThePingStopsTheUpdate();
     void languageChange();
@@ -142,8 +145,13 @@ void TestBootWindow::failedPingsWriteNothing_data()
     QTest::newRow("device not found") << QList<int>{} << int(FakeMessageService::Kind::Warning) << "Device Not Found!";
     QTest::newRow("host is no address") << QList<int>{-1} << int(FakeMessageService::Kind::Error)
                                         << "Error!!! Check the Ip Address";
-    QTest::newRow("system forbids ICMP") << QList<int>{-2} << int(FakeMessageService::Kind::Error)
-                                         << "ICMP is not allowed here: set net.ipv4.ping_group_range";
+    QTest::newRow("system forbids ICMP")
+        << QList<int>{-2} << int(FakeMessageService::Kind::Error)
+        << QStringLiteral("This system does not let the configurator send ICMP echo requests (Operation not "
+                          "permitted), so it cannot ping the device. To allow it, either let your group use ping "
+                          "sockets:\n  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\nor give the program "
+                          "the raw-socket capability:\n  sudo setcap cap_net_raw+ep \"%1\"")
+               .arg(QCoreApplication::applicationFilePath());
 }
 
 void TestBootWindow::failedPingsWriteNothing()
@@ -288,6 +296,35 @@ void TestBootWindow::secondClickDuringAPingDoesNothing()
     QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
     QCOMPARE(program.echo->hosts.size(), 2); // one ping of two requests, not two pings
     QCOMPARE(program.started.size(), 1);
+}
+
+void TestBootWindow::thePingSaysWhatItDoes()
+{
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.boot().show();
+    setOctets(program.boot(), {QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("9")});
+    auto* status = child<QLabel>(program.boot(), "L_Ping_Status");
+    auto* busy = child<QProgressBar>(program.boot(), "PB_Ping");
+    auto* execute = child<QPushButton>(program.boot(), "Btn_Update");
+    QVERIFY(!status->isVisible() && !busy->isVisible());
+
+    QStringList seen;
+    program.echo->script = {0, 0};
+    program.echo->duringEcho = [&] {
+        seen.append(QStringLiteral("%1|%2|%3|%4")
+                        .arg(status->isVisible())
+                        .arg(status->text())
+                        .arg(busy->isVisible())
+                        .arg(execute->isEnabled()));
+    };
+    QTest::mouseClick(execute, Qt::LeftButton);
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.first(), QStringLiteral("1|Looking for the device at 127.0.0.9 \u2026|1|0"));
+    // The text goes with the ping, whatever it found.
+    QCOMPARE(program.messages.messages.size(), 1);
+    QVERIFY(!status->isVisible() && !busy->isVisible());
+    QVERIFY(execute->isEnabled());
 }
 
 void TestBootWindow::cancelDuringThePingStopsTheUpdate_data()
