@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,8 +100,8 @@ void TFParGen::buildControls()
     CPG = new QScrollArea(this);
     CPG->setObjectName(QStringLiteral("CPG"));
     CPG->setWidgetResizable(true);
-    // The panels fit the width in English; a language with longer captions
-    // gets a sideways scroll bar rather than cut-off text.
+    // The window widens for a language with longer captions (Set_Lang);
+    // the sideways scroll bar is only a last resort.
     CPG->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     CPG->setFrameShape(QFrame::NoFrame);
     // The panels' own controls take the focus; the group itself is no stop.
@@ -289,6 +290,25 @@ void TFParGen::Set_Lang()
         if (auto* grid = qobject_cast<QGridLayout*>(panel->body()->layout()))
             grid->setColumnMinimumWidth(0, leftWidth);
     }
+    // Sizes are known only on a shown window; showing fits it too.
+    if (isVisible())
+        fitWidthToCaptions();
+}
+
+void TFParGen::fitWidthToCaptions()
+{
+    if (layout())
+        layout()->activate();
+    // Everything around the panels' content: margins, frame, the vertical
+    // scroll bar that a long list of panels shows.
+    const int around = width() - CPG->width() + 2 * CPG->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, CPG);
+    const int needed = CPG->widget()->minimumSizeHint().width() + around;
+    m_clientWidth = std::max(static_cast<int>(Client_Width), needed);
+    if (width() != m_clientWidth) {
+        setFixedWidth(m_clientWidth);
+        resize(m_clientWidth, height());
+    }
 }
 
 void TFParGen::FormShow()
@@ -440,8 +460,8 @@ bool TFParGen::FormMouseWheel(const QPoint& MousePos, int WheelDelta)
 
 void TFParGen::FormResize()
 {
-    if (width() != Client_Width)
-        resize(Client_Width, height());
+    if (width() != m_clientWidth)
+        resize(m_clientWidth, height());
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event)
@@ -479,6 +499,7 @@ void TFParGen::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
         FormShow();
+        fitWidthToCaptions();
         if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
         focusFirstControl();

@@ -53,6 +53,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's width for the captions of the language in use: the usual
+    // width, or more when they need it.
+    void fitWidthToCaptions();
+    int m_clientWidth = Client_Width;
+
     void buildControls();
     void Order_TAB_Panels();
     void RePosition_Object_Ethernet_Connection();

@@ -14,19 +14,26 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
-// Every control of every window has a name a screen reader can say: its
-// accessible name, or what Qt derives from its caption or its buddy label.
+// Every control of every window has a name a screen reader can say (its
+// accessible name, or what Qt derives from its caption or its buddy label),
+// and no caption is cut off in any shipped language.
 class TestAccessibility : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void everyControlHasAName();
+    void noCaptionIsClippedInAnyLanguage_data();
+    void noCaptionIsClippedInAnyLanguage();
 };
 
 namespace {
@@ -90,6 +97,64 @@ void TestAccessibility::everyControlHasAName()
     }
     for (QWidget* window : std::as_const(windows))
         window->hide();
+}
+
+void TestAccessibility::noCaptionIsClippedInAnyLanguage_data()
+{
+    QTest::addColumn<QString>("language"); // a file of the shipped folder; empty for English
+    QTest::newRow("English") << QString();
+    const QDir shipped(QStringLiteral(GC_SHIPPED_LANGUAGES_DIR));
+    for (const QString& file : shipped.entryList({QStringLiteral("*.lng")}, QDir::Files))
+        QTest::newRow(qPrintable(file)) << shipped.filePath(file);
+}
+
+void TestAccessibility::noCaptionIsClippedInAnyLanguage()
+{
+    QFETCH(QString, language);
+    guitest::Program program;
+    program.start();
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 1")), 0);
+    if (!language.isEmpty())
+        QVERIFY(program.state.Text_Table.Load_Lang_File(language));
+    program.window->Change_Language();
+    program.window->show();
+    const AppWindows& w = program.window->windows();
+    const QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
+                                     w.softOptions,       w.boot,  w.parGen,     w.s7Access};
+    QStringList clipped;
+    for (QWidget* window : windows) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        const QList<QLabel*> labels = window->findChildren<QLabel*>();
+        for (const QLabel* label : labels) {
+            if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() ||
+                Qt::mightBeRichText(label->text()))
+                continue;
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            if (needed > label->contentsRect().width())
+                clipped.append(QStringLiteral("%1/%2 \"%3\" needs %4, has %5")
+                                   .arg(window->objectName(), label->objectName(), label->text())
+                                   .arg(needed)
+                                   .arg(label->contentsRect().width()));
+        }
+        const QList<QCheckBox*> boxes = window->findChildren<QCheckBox*>();
+        for (const QCheckBox* box : boxes) {
+            if (box->isVisible() && box->sizeHint().width() > box->width())
+                clipped.append(QStringLiteral("%1/%2 \"%3\" needs %4, has %5")
+                                   .arg(window->objectName(), box->objectName(), box->text())
+                                   .arg(box->sizeHint().width())
+                                   .arg(box->width()));
+        }
+        // Nothing pushed out of view sideways either.
+        const QList<QScrollArea*> areas = window->findChildren<QScrollArea*>();
+        for (const QScrollArea* area : areas) {
+            if (area->isVisible() && area->horizontalScrollBar()->isVisible())
+                clipped.append(window->objectName() + QStringLiteral(": a horizontal scroll bar"));
+        }
+        window->hide();
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestAccessibility)
