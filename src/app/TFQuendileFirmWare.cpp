@@ -128,6 +128,8 @@ void TFQuendileFirmWare::buildControls()
 
     Shape2 = new StatusFrame(this);
     Shape2->setObjectName(QStringLiteral("Shape2"));
+    // Two lines of status, however much room the window has.
+    Shape2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     L_Name_Conf = new QLabel(Shape2);
     L_Name_Conf->setObjectName(QStringLiteral("L_Name_Conf"));
@@ -202,6 +204,8 @@ void TFQuendileFirmWare::buildControls()
         rows->addWidget(L_Steps.at(row - 1), row, 0, Qt::AlignVCenter);
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
+        // Lets the row grow with the window, the buttons centred in it.
+        line->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Expanding));
         for (QWidget* widget : widgets)
             line->addWidget(widget);
         line->addStretch(1);
@@ -219,7 +223,7 @@ void TFQuendileFirmWare::buildControls()
 
     // The rows share the window's height, so the line under Step 4 closes
     // the window rather than leaving an empty band below it.
-    for (int row = 0; row <= 4; ++row)
+    for (int row = 1; row <= 4; ++row)
         rows->setRowStretch(row, 1);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(18, 10, 18, 14);
