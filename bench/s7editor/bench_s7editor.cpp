@@ -3,6 +3,7 @@
 #include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include "FakeMessageService.h"
+#include "FullRules.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,33 +33,7 @@ void BenchS7Editor::initTestCase()
 
     // Every rule valid, so OK checks all of them; ten PLCs, the device's limit.
     S7ProtocolModel full;
-    for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
-        S7RuleList& list = full.list(kind);
-        for (int rule = 1; rule <= S7RuleList::Rule_Count; ++rule) {
-            const auto set = [&](S7Field field, const QString& text) { list.setField(rule, field, text); };
-            set(S7Field::Enable, QStringLiteral("Y"));
-            set(S7Field::PLC_Address, QStringLiteral("192.168.10.%1").arg(rule % 10 + 1));
-            set(S7Field::PLC_Port, QStringLiteral("102"));
-            set(S7Field::PLC_Type, QStringLiteral("S71500"));
-            set(S7Field::Rack, QStringLiteral("0"));
-            set(S7Field::Slot, QStringLiteral("1"));
-            set(S7Field::Data_Type, QStringLiteral("String"));
-            set(S7Field::String_Len, QStringLiteral("32"));
-            set(S7Field::Data_Identifier, QStringLiteral("DB"));
-            set(S7Field::DB_Number, QString::number(rule));
-            set(S7Field::PLC_Area, QStringLiteral("Direct peripheral access (P)"));
-            set(S7Field::PLC_Add, QString::number(rule * 4));
-            set(S7Field::PLC_Bit, QStringLiteral("3"));
-            set(S7Field::PollTime, QStringLiteral("1000"));
-            set(S7Field::OnChange, QStringLiteral("Y"));
-            set(S7Field::OnCMD, QStringLiteral("N"));
-            set(S7Field::Position, QString::number(rule * 2));
-            set(S7Field::Bit, QStringLiteral("5"));
-            set(S7Field::Swap, QStringLiteral("Y"));
-            set(S7Field::SwapWord, QStringLiteral("N"));
-            set(S7Field::Mnemonic, QStringLiteral("Line 3 boiler %1 outlet temperature").arg(rule));
-        }
-    }
+    fillFullRules(full, {QStringLiteral("String")}, QStringLiteral("32"), 2);
     QVERIFY(full.Save(m_state.File_S7_Protocol));
 }
 
