@@ -9,8 +9,7 @@
 namespace {
 
 // A box with the program's own texts on its title and buttons.
-QMessageBox::StandardButton askBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                   const QString& text,
+QMessageBox::StandardButton askBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                                    std::initializer_list<std::pair<QMessageBox::StandardButton, QString>> buttons,
                                    QMessageBox::StandardButton defaultButton)
 {

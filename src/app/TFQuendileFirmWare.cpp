@@ -164,8 +164,7 @@ void TFQuendileFirmWare::buildControls()
     L_Brelvo->setTextInteractionFlags(Qt::TextBrowserInteraction);
     L_Brelvo->setOpenExternalLinks(false);
     L_Brelvo->setCursor(Qt::PointingHandCursor);
-    L_Brelvo->setText(
-        linkHtml(makerHomePageUrl(Shared_State::SW_Code).toString(), makerSiteText(), LinkLook::Address));
+    L_Brelvo->setText(linkHtml(makerHomePageUrl(Shared_State::SW_Code).toString(), makerSiteText(), LinkLook::Address));
     L_Brelvo->setAccessibleName(makerSiteText());
     connect(L_Brelvo, &QLabel::linkActivated, this, [this] { L_BrelvoClick(); });
 
@@ -405,8 +404,8 @@ void TFQuendileFirmWare::Set_Lang()
 // rich text would still be laid out, in every language, at every start.
 void TFQuendileFirmWare::showUpdateLink(bool shown)
 {
-    LL_Update->setText(shown ? linkHtml(makerDownloadPageUrl().toString(), m_state.Text_Table.text(19),
-                                        LinkLook::Link, LL_Update->palette().color(QPalette::Link))
+    LL_Update->setText(shown ? linkHtml(makerDownloadPageUrl().toString(), m_state.Text_Table.text(19), LinkLook::Link,
+                                        LL_Update->palette().color(QPalette::Link))
                              : QString());
     LL_Update->setVisible(shown);
 }

@@ -27,8 +27,9 @@ bool isYesWord(const QString& word)
 
 bool isNoWord(const QString& word)
 {
-    static const QStringList no = {QString(),          QStringLiteral("n"), QStringLiteral("no"),
-                                   QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("-")};
+    static const QStringList no = {
+        QString(),           QStringLiteral("n"), QStringLiteral("no"), QStringLiteral("false"),
+        QStringLiteral("0"), QStringLiteral("-")};
     return no.contains(word, Qt::CaseInsensitive);
 }
 
@@ -42,8 +43,8 @@ RangeEdit writeCheckedCells(EditableTable& table, const std::vector<CellText>& p
         const ColumnEditor& column = table.columnEditor(p.cell.column);
         std::optional<QString> text = cellTextFor(column, p.text);
         if (!text) {
-            const CellRefusal::Reason reason = column.kind == EditorKind::CheckBox ? CellRefusal::Reason::NotAFlag
-                                                                                   : CellRefusal::Reason::NotInList;
+            const CellRefusal::Reason reason =
+                column.kind == EditorKind::CheckBox ? CellRefusal::Reason::NotAFlag : CellRefusal::Reason::NotInList;
             return {{}, CellRefusal{reason, p.cell, p.text}};
         }
         texts.push_back(std::move(*text));
@@ -197,12 +198,14 @@ std::vector<std::vector<CellPos>> selectionByColumn(const EditableTable& table, 
 RangeEdit fillDown(EditableTable& table, const std::vector<CellPos>& selection)
 {
     const std::vector<std::vector<CellPos>> columns = selectionByColumn(table, selection);
-    const bool fromAbove = std::all_of(columns.begin(), columns.end(), [](const auto& cells) { return cells.size() == 1; });
+    const bool fromAbove =
+        std::all_of(columns.begin(), columns.end(), [](const auto& cells) { return cells.size() == 1; });
     RangeEdit edit;
     for (const std::vector<CellPos>& cells : columns) {
         if (fromAbove) {
             const CellPos cell = cells.front();
-            if (table.isDataRow(cell.row - 1) && table.setCell(cell.row, cell.column, table.cell(cell.row - 1, cell.column)))
+            if (table.isDataRow(cell.row - 1) &&
+                table.setCell(cell.row, cell.column, table.cell(cell.row - 1, cell.column)))
                 edit.area.include(cell.row, cell.column);
             continue;
         }

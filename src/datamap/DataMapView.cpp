@@ -192,8 +192,8 @@ void DataMapView::paintEvent(QPaintEvent*)
             }
         }
         for (const DataRecord& record : m_map->records) {
-            if (record.record != m_marked || record.list != m_list || record.emptySpan ||
-                record.dataTypeCode != 1 || record.position >= Data_Array_Size)
+            if (record.record != m_marked || record.list != m_list || record.emptySpan || record.dataTypeCode != 1 ||
+                record.position >= Data_Array_Size)
                 continue;
             painter.setPen(QPen(Qt::black, 2));
             painter.drawRect(cellRect(record.position).adjusted(0, 0, -1, -1));

@@ -30,7 +30,7 @@ static const EnglishText kEnglishTexts[] = {
     {26, "Update the actual Firmware and/or Configuration in the device"},
     // The question before an update whose rules overlap in the data arrays.
     {27, "The rules to be sent to the device share bytes of the converter's data arrays, or run past them; on the "
-           "device one value then overwrites another:"},
+         "device one value then overwrites another:"},
     {28, "Update the device all the same?"},
     // The titles and buttons of the message boxes.
     {29, "Confirm"},

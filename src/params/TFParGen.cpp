@@ -18,8 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -301,8 +301,8 @@ void TFParGen::fitWidthToCaptions()
         layout()->activate();
     // Everything around the panels' content: margins, frame, the vertical
     // scroll bar that a long list of panels shows.
-    const int around = width() - CPG->width() + 2 * CPG->frameWidth() +
-                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, CPG);
+    const int around =
+        width() - CPG->width() + 2 * CPG->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, CPG);
     const int needed = CPG->widget()->minimumSizeHint().width() + around;
     m_clientWidth = std::max(static_cast<int>(Client_Width), needed);
     if (width() != m_clientWidth) {

@@ -75,12 +75,12 @@ void S7FindBar::showCount(int current, int count, const QString& noMatch)
     // A search that finds nothing is marked in the field as well.
     QPalette palette = E_Find->palette();
     const bool missed = count == 0 && !E_Find->text().isEmpty();
-    palette.setColor(QPalette::Base, missed ? QColor(255, 215, 215) : E_Find->style()->standardPalette().color(QPalette::Base));
+    palette.setColor(QPalette::Base,
+                     missed ? QColor(255, 215, 215) : E_Find->style()->standardPalette().color(QPalette::Base));
     E_Find->setPalette(palette);
 }
 
-void S7FindBar::setTexts(const QString& placeholder, const QString& previous, const QString& next,
-                         const QString& close)
+void S7FindBar::setTexts(const QString& placeholder, const QString& previous, const QString& next, const QString& close)
 {
     E_Find->setPlaceholderText(placeholder);
     uikit::setHintAsName(E_Find, placeholder);

@@ -240,12 +240,21 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     uikit::setHint(Btn_DataMap, texts.text(Text_Data_Map_Hint));
     if (m_mapWindow)
         m_mapWindow->Set_Lang();
-    const std::pair<QAction*, int> actions[] = {
-        {m_undo, Text_Undo},         {m_redo, Text_Redo},           {m_cut, Text_Cut},
-        {m_copy, Text_Copy},         {m_paste, Text_Paste},         {m_empty, Text_Empty_Cells},
-        {m_fillDown, Text_Fill_Down}, {m_fillSeries, Text_Fill_Series}, {m_find, Text_Find},
-        {m_findNext, Text_Find_Next}, {m_findPrevious, Text_Find_Previous}, {m_deleteRow, 1204},
-        {m_insertRow, 1205},         {m_copyRow, 1206},             {m_pasteRow, 1207}};
+    const std::pair<QAction*, int> actions[] = {{m_undo, Text_Undo},
+                                                {m_redo, Text_Redo},
+                                                {m_cut, Text_Cut},
+                                                {m_copy, Text_Copy},
+                                                {m_paste, Text_Paste},
+                                                {m_empty, Text_Empty_Cells},
+                                                {m_fillDown, Text_Fill_Down},
+                                                {m_fillSeries, Text_Fill_Series},
+                                                {m_find, Text_Find},
+                                                {m_findNext, Text_Find_Next},
+                                                {m_findPrevious, Text_Find_Previous},
+                                                {m_deleteRow, 1204},
+                                                {m_insertRow, 1205},
+                                                {m_copyRow, 1206},
+                                                {m_pasteRow, 1207}};
     for (const auto& [action, caption] : actions)
         action->setText(texts.text(caption));
     // The row buttons tell their keys in their hints.
@@ -493,9 +502,8 @@ void TFS7_Protocol_Set_Access::Btn_PasteRowClick()
     PasteOutcome outcome;
     {
         const TableHistory::Step step(gridModel(kind)->history());
-        outcome = Paste_Row(m_rules.list(kind), row, copied, m_state.Row_Copy_Buffer, [&] {
-            return m_messages.confirm(this, texts.text(Text_Paste_Overwrite_Question));
-        });
+        outcome = Paste_Row(m_rules.list(kind), row, copied, m_state.Row_Copy_Buffer,
+                            [&] { return m_messages.confirm(this, texts.text(Text_Paste_Overwrite_Question)); });
     }
     if (const int refusal = pasteMessageIndex(outcome)) {
         m_messages.showError(this, texts.text(refusal));
@@ -571,16 +579,14 @@ void TFS7_Protocol_Set_Access::buildEditActions()
                         &TFS7_Protocol_Set_Access::redo);
     m_cut = makeAction(QStringLiteral("Act_Cut"), {K(Qt::CTRL | Qt::Key_X)}, &TFS7_Protocol_Set_Access::cutCells);
     m_copy = makeAction(QStringLiteral("Act_Copy"), {K(Qt::CTRL | Qt::Key_C)}, &TFS7_Protocol_Set_Access::copyCells);
-    m_paste =
-        makeAction(QStringLiteral("Act_Paste"), {K(Qt::CTRL | Qt::Key_V)}, &TFS7_Protocol_Set_Access::pasteCells);
+    m_paste = makeAction(QStringLiteral("Act_Paste"), {K(Qt::CTRL | Qt::Key_V)}, &TFS7_Protocol_Set_Access::pasteCells);
     m_empty = makeAction(QStringLiteral("Act_Empty"), {K(Qt::Key_Delete)}, &TFS7_Protocol_Set_Access::emptyCells);
     m_fillDown =
         makeAction(QStringLiteral("Act_FillDown"), {K(Qt::CTRL | Qt::Key_D)}, &TFS7_Protocol_Set_Access::fillDown);
     m_fillSeries = makeAction(QStringLiteral("Act_FillSeries"), {K(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
                               &TFS7_Protocol_Set_Access::fillSeries);
     m_find = makeAction(QStringLiteral("Act_Find"), {K(Qt::CTRL | Qt::Key_F)}, &TFS7_Protocol_Set_Access::openFind);
-    m_findNext =
-        makeAction(QStringLiteral("Act_FindNext"), {K(Qt::Key_F3)}, &TFS7_Protocol_Set_Access::findNext);
+    m_findNext = makeAction(QStringLiteral("Act_FindNext"), {K(Qt::Key_F3)}, &TFS7_Protocol_Set_Access::findNext);
     m_findPrevious = makeAction(QStringLiteral("Act_FindPrevious"), {K(Qt::SHIFT | Qt::Key_F3)},
                                 &TFS7_Protocol_Set_Access::findPrevious);
     m_deleteRow = makeAction(QStringLiteral("Act_DelRow"), {K(Qt::CTRL | Qt::Key_Delete)},
@@ -598,8 +604,8 @@ void TFS7_Protocol_Set_Access::buildEditActions()
     const QList<QAction*> cellActions = {m_undo, m_redo, m_cut, m_copy, m_paste, m_empty, m_fillDown, m_fillSeries};
     for (QAction* action : cellActions)
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    const QList<QAction*> windowActions = {m_find, m_findNext, m_findPrevious, m_deleteRow,
-                                           m_insertRow, m_copyRow, m_pasteRow};
+    const QList<QAction*> windowActions = {m_find,      m_findNext, m_findPrevious, m_deleteRow,
+                                           m_insertRow, m_copyRow,  m_pasteRow};
     for (QAction* action : windowActions) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
@@ -611,9 +617,9 @@ void TFS7_Protocol_Set_Access::buildEditActions()
         line->setSeparator(true);
         return line;
     };
-    const QList<QAction*> menu = {m_undo,       m_redo,     separator(),  m_cut,       m_copy,      m_paste,
-                                  m_empty,      separator(), m_fillDown,  m_fillSeries, separator(), m_find,
-                                  separator(),  m_insertRow, m_deleteRow, m_copyRow,    m_pasteRow};
+    const QList<QAction*> menu = {m_undo,      m_redo,      separator(), m_cut,        m_copy,      m_paste,
+                                  m_empty,     separator(), m_fillDown,  m_fillSeries, separator(), m_find,
+                                  separator(), m_insertRow, m_deleteRow, m_copyRow,    m_pasteRow};
     for (S7GridView* view : {ACG_S7_Read, ACG_S7_Write}) {
         view->setContextMenuPolicy(Qt::ActionsContextMenu);
         view->addActions(menu);
@@ -650,9 +656,9 @@ void TFS7_Protocol_Set_Access::selectArea(S7ListKind kind, const CellArea& area)
     S7GridView* view = grid(kind);
     S7GridModel* model = gridModel(kind);
     makeCurrent(kind, area.top, area.left);
-    view->selectionModel()->select(QItemSelection(model->indexOfCell(area.top, area.left),
-                                                  model->indexOfCell(area.bottom, area.right)),
-                                   QItemSelectionModel::ClearAndSelect);
+    view->selectionModel()->select(
+        QItemSelection(model->indexOfCell(area.top, area.left), model->indexOfCell(area.bottom, area.right)),
+        QItemSelectionModel::ClearAndSelect);
 }
 
 QString TFS7_Protocol_Set_Access::refusalMessage(S7ListKind kind, const CellRefusal& refusal) const
@@ -664,8 +670,8 @@ QString TFS7_Protocol_Set_Access::refusalMessage(S7ListKind kind, const CellRefu
     else if (refusal.reason == CellRefusal::Reason::NotANumber)
         reason = Text_Not_A_Number;
     return texts.text(Text_Nothing_Changed_Row) + QString::number(refusal.cell.row) + QStringLiteral(", ") +
-           m_rules.list(kind).cell(0, refusal.cell.column) + QStringLiteral(": \"") + refusal.text +
-           QLatin1Char('"') + texts.text(reason);
+           m_rules.list(kind).cell(0, refusal.cell.column) + QStringLiteral(": \"") + refusal.text + QLatin1Char('"') +
+           texts.text(reason);
 }
 
 void TFS7_Protocol_Set_Access::showRangeEdit(S7ListKind kind, const RangeEdit& edit)
@@ -820,8 +826,7 @@ void TFS7_Protocol_Set_Access::findFrom(bool forward, bool includeCurrent)
         return;
     }
     const QModelIndex current = grid(kind)->currentIndex();
-    const CellPos here =
-        current.isValid() ? CellPos{S7GridModel::tableRow(current), current.column()} : CellPos{1, 0};
+    const CellPos here = current.isValid() ? CellPos{S7GridModel::tableRow(current), current.column()} : CellPos{1, 0};
     const auto before = [](const CellPos& a, const CellPos& b) {
         return a.row < b.row || (a.row == b.row && a.column < b.column);
     };
@@ -929,8 +934,8 @@ void TFS7_Protocol_Set_Access::refreshDataMap()
                                 .arg(texts.text(Text_No_Findings).toHtmlEscaped()));
         L_Findings->setToolTip(QString());
     } else {
-        L_Findings->setText(QStringLiteral("<a href=\"first\" style=\"color:#b41414\">\u26A0 %1</a>")
-                                .arg(summary.toHtmlEscaped()));
+        L_Findings->setText(
+            QStringLiteral("<a href=\"first\" style=\"color:#b41414\">\u26A0 %1</a>").arg(summary.toHtmlEscaped()));
         L_Findings->setToolTip(datamaptexts::findingText(m_map.findings.front(), texts));
     }
     L_Findings->setAccessibleName(summary.isEmpty() ? texts.text(Text_No_Findings) : summary);

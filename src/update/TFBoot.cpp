@@ -12,10 +12,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -214,8 +214,8 @@ QString TFBoot::notPermittedText(const QString& systemError) const
         return texts.text(Text_Ping_Not_Supported);
     return texts.text(Text_Ping_Not_Permitted) + systemError + texts.text(Text_Ping_Not_Permitted_Fix) +
            QStringLiteral("\n  sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n") +
-           texts.text(Text_Ping_Not_Permitted_Or) + QStringLiteral("\n  sudo setcap cap_net_raw+ep \"%1\"")
-                                                         .arg(QCoreApplication::applicationFilePath());
+           texts.text(Text_Ping_Not_Permitted_Or) +
+           QStringLiteral("\n  sudo setcap cap_net_raw+ep \"%1\"").arg(QCoreApplication::applicationFilePath());
 }
 
 void TFBoot::Btn_UpdateClick()

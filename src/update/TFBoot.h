@@ -88,9 +88,9 @@ private:
 };
 
 // Text table entries of the ping's progress and of a system that forbids it.
-inline constexpr int Text_Ping_Not_Permitted = 1038;       // followed by the system's text
-inline constexpr int Text_Ping_Not_Permitted_Fix = 1039;   // then the first command
-inline constexpr int Text_Ping_Not_Permitted_Or = 1040;    // then the second command
+inline constexpr int Text_Ping_Not_Permitted = 1038;     // followed by the system's text
+inline constexpr int Text_Ping_Not_Permitted_Fix = 1039; // then the first command
+inline constexpr int Text_Ping_Not_Permitted_Or = 1040;  // then the second command
 inline constexpr int Text_Ping_Not_Supported = 1041;
-inline constexpr int Text_Looking_For_Device = 1042;       // followed by the address
+inline constexpr int Text_Looking_For_Device = 1042; // followed by the address
 inline constexpr int Text_Looking_For_Device_End = 1043;

@@ -1,13 +1,13 @@
 #include "app/AppWindows.h"
+#include "app/Projects.h"
+#include "app/TFNew_Project.h"
+#include "app/TFOpenConf.h"
 #include "datamap/DataMapWindow.h"
 #include "options/TFAbout.h"
 #include "options/TFSoftOptions.h"
 #include "params/TFParGen.h"
 #include "s7access/TFS7_Protocol_Set_Access.h"
 #include "update/TFBoot.h"
-#include "app/TFNew_Project.h"
-#include "app/TFOpenConf.h"
-#include "app/Projects.h"
 
 #include "GuiTestSupport.h"
 
@@ -15,11 +15,11 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QScrollArea>
-#include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -65,7 +65,7 @@ QStringList namelessControls(QWidget* window)
         const QString name = accessible ? accessible->text(QAccessible::Name).trimmed() : QString();
         if (name.isEmpty())
             nameless.append(QStringLiteral("%1 (%2)").arg(widget->objectName(),
-                                                           QString::fromLatin1(widget->metaObject()->className())));
+                                                          QString::fromLatin1(widget->metaObject()->className())));
     }
     return nameless;
 }
@@ -80,8 +80,8 @@ void TestAccessibility::everyControlHasAName()
     program.window->show();
     const AppWindows& w = program.window->windows();
 
-    QList<QWidget*> windows = {program.window.get(), w.about,  w.newProject, w.openConf,
-                               w.softOptions,       w.boot,    w.parGen,     w.s7Access};
+    QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
+                               w.softOptions,        w.boot,  w.parGen,     w.s7Access};
     // Windows that are shown without exec, so that the test can walk them.
     for (QWidget* window : std::as_const(windows))
         window->show();
@@ -120,7 +120,7 @@ void TestAccessibility::noCaptionIsClippedInAnyLanguage()
     program.window->show();
     const AppWindows& w = program.window->windows();
     const QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
-                                     w.softOptions,       w.boot,  w.parGen,     w.s7Access};
+                                     w.softOptions,        w.boot,  w.parGen,     w.s7Access};
     QStringList clipped;
     for (QWidget* window : windows) {
         window->show();

@@ -85,7 +85,9 @@ void TestTableTools::undoAndRedoEveryKindOfChange()
         [&] { table.setCell(2, 1, QStringLiteral("N")); },
         [&] { Delete_Row(table, 1); },
         [&] { Insert_Row(table, 4, true); },
-        [&] { pasteRange(table, 5, 2, {{"a", "b", "Real"}, {"c", "d", "word"}}); },
+        [&] {
+            pasteRange(table, 5, 2, {{"a", "b", "Real"}, {"c", "d", "word"}});
+        },
         [&] { fillDown(table, columnCells(3, 1, 6)); },
     };
     QList<QList<QStringList>> states = {cells(table)};
@@ -201,8 +203,8 @@ void TestTableTools::tabTextIsReadAsSpreadsheetsWriteIt_data()
     QTest::newRow("last line without end") << "a\tb\r\nc\td" << QList<QStringList>{{"a", "b"}, {"c", "d"}};
     QTest::newRow("empty cells kept") << "\t\tx\n\t\n" << QList<QStringList>{{"", "", "x"}, {"", ""}};
     QTest::newRow("blank line in between") << "a\n\nb\n" << QList<QStringList>{{"a"}, {""}, {"b"}};
-    QTest::newRow("quoted line break and tab")
-        << "\"two\nlines\"\t\"tab\there\"\n" << QList<QStringList>{{"two\nlines", "tab\there"}};
+    QTest::newRow("quoted line break and tab") << "\"two\nlines\"\t\"tab\there\"\n"
+                                               << QList<QStringList>{{"two\nlines", "tab\there"}};
     QTest::newRow("doubled quotes") << "\"say \"\"hi\"\"\"\tx\n" << QList<QStringList>{{"say \"hi\"", "x"}};
     QTest::newRow("quote inside a cell is text") << "5\" pipe\tx\n" << QList<QStringList>{{"5\" pipe", "x"}};
     QTest::newRow("blanks kept") << " a \t b\n" << QList<QStringList>{{" a ", " b"}};
@@ -274,19 +276,32 @@ void TestTableTools::pasteTakesOnlyWhatEachCellOffers_data()
 
     const int notInList = int(CellRefusal::Reason::NotInList);
     const int notAFlag = int(CellRefusal::Reason::NotAFlag);
-    QTest::newRow("text as it stands") << 2 << " 12 " << " 12 " << false << 0;
-    QTest::newRow("list entry") << 4 << "String" << "String" << false << 0;
-    QTest::newRow("list entry in other case") << 4 << " string " << "String" << false << 0;
-    QTest::newRow("list emptied") << 4 << "" << "" << false << 0;
-    QTest::newRow("not in list") << 4 << "Strin" << "" << true << notInList;
-    QTest::newRow("check box Y") << 1 << "Y" << "Y" << false << 0;
-    QTest::newRow("check box TRUE") << 1 << "TRUE" << "Y" << false << 0;
-    QTest::newRow("check box 1") << 1 << "1" << "Y" << false << 0;
-    QTest::newRow("check box x") << 1 << "x" << "Y" << false << 0;
-    QTest::newRow("check box N") << 1 << "n" << "N" << false << 0;
-    QTest::newRow("check box FALSE") << 1 << "FALSE" << "N" << false << 0;
-    QTest::newRow("check box empty") << 1 << "" << "N" << false << 0;
-    QTest::newRow("check box other") << 1 << "maybe" << "" << true << notAFlag;
+    QTest::newRow("text as it stands") << 2 << " 12 "
+                                       << " 12 " << false << 0;
+    QTest::newRow("list entry") << 4 << "String"
+                                << "String" << false << 0;
+    QTest::newRow("list entry in other case") << 4 << " string "
+                                              << "String" << false << 0;
+    QTest::newRow("list emptied") << 4 << ""
+                                  << "" << false << 0;
+    QTest::newRow("not in list") << 4 << "Strin"
+                                 << "" << true << notInList;
+    QTest::newRow("check box Y") << 1 << "Y"
+                                 << "Y" << false << 0;
+    QTest::newRow("check box TRUE") << 1 << "TRUE"
+                                    << "Y" << false << 0;
+    QTest::newRow("check box 1") << 1 << "1"
+                                 << "Y" << false << 0;
+    QTest::newRow("check box x") << 1 << "x"
+                                 << "Y" << false << 0;
+    QTest::newRow("check box N") << 1 << "n"
+                                 << "N" << false << 0;
+    QTest::newRow("check box FALSE") << 1 << "FALSE"
+                                     << "N" << false << 0;
+    QTest::newRow("check box empty") << 1 << ""
+                                     << "N" << false << 0;
+    QTest::newRow("check box other") << 1 << "maybe"
+                                     << "" << true << notAFlag;
 }
 
 void TestTableTools::pasteTakesOnlyWhatEachCellOffers()
@@ -380,8 +395,8 @@ void TestTableTools::fillSeriesStepsByTheDataLength_data()
         << QStringList{"100", "102", "106", "126", "127"};
     QTest::newRow("string length as the compile reads it")
         << QStringList{"String", "String", "String"} << QStringList{"80", "", "x"} << QStringList{"0", "80", "80"};
-    QTest::newRow("unknown type counts 1 byte") << QStringList{"string", "Bit", "Word"} << QStringList{"9", "", ""}
-                                                << QStringList{"5", "6", "7"};
+    QTest::newRow("unknown type counts 1 byte")
+        << QStringList{"string", "Bit", "Word"} << QStringList{"9", "", ""} << QStringList{"5", "6", "7"};
 }
 
 void TestTableTools::fillSeriesStepsByTheDataLength()
@@ -463,9 +478,10 @@ void TestTableTools::fillSeriesRefusalChangesNothing_data()
     QTest::newRow("start bit past 7") << int(S7Field::Bit) << "6" << 3 << int(CellRefusal::Reason::NotInList);
     QTest::newRow("position past the array")
         << int(S7Field::Position) << "1496" << 3 << int(CellRefusal::Reason::NotInList); // Words: 1496, 1498, 1500
-    QTest::newRow("no number to continue") << int(S7Field::PLC_Port) << "port" << 1 << int(CellRefusal::Reason::NotANumber);
-    QTest::newRow("blank after the number") << int(S7Field::PollTime) << "100 " << 1
-                                            << int(CellRefusal::Reason::NotANumber);
+    QTest::newRow("no number to continue")
+        << int(S7Field::PLC_Port) << "port" << 1 << int(CellRefusal::Reason::NotANumber);
+    QTest::newRow("blank after the number")
+        << int(S7Field::PollTime) << "100 " << 1 << int(CellRefusal::Reason::NotANumber);
 }
 
 void TestTableTools::fillSeriesRefusalChangesNothing()

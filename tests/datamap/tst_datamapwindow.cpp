@@ -126,32 +126,33 @@ void TestDataMapWindow::clickOnAByteGoesToItsRow()
 void TestDataMapWindow::pointerOverAByteNamesItsRules()
 {
     Editor editor;
-    editor.writeFile(protocolFile({ruleRow(Read, {{"Position", "4"}, {"Mnemonic", "Pump speed"}}),
-                                   ruleRow(Read, {{"Position", "5"}, {"Data_Type", "Bit"}, {"Bit", "3"},
-                                                  {"Mnemonic", "Pump running"}})},
-                                  {}));
+    editor.writeFile(protocolFile(
+        {ruleRow(Read, {{"Position", "4"}, {"Mnemonic", "Pump speed"}}),
+         ruleRow(Read, {{"Position", "5"}, {"Data_Type", "Bit"}, {"Bit", "3"}, {"Mnemonic", "Pump running"}})},
+        {}));
     QVERIFY(editor.open());
     DataMapView* read = openMap(editor)->view(Read);
     QHelpEvent help(QEvent::ToolTip, read->byteCentre(5), read->mapToGlobal(read->byteCentre(5)));
     QApplication::sendEvent(read, &help);
-    QCOMPARE(QToolTip::text(), QStringLiteral("[S7comm Read] Row 1  \u2013  Pump speed  \u2013  Word  \u2013  bytes 4 - 5\n"
-                                              "[S7comm Read] Row 2  \u2013  Pump running  \u2013  Bit  \u2013  byte 5, bit 3"));
+    QCOMPARE(QToolTip::text(),
+             QStringLiteral("[S7comm Read] Row 1  \u2013  Pump speed  \u2013  Word  \u2013  bytes 4 - 5\n"
+                            "[S7comm Read] Row 2  \u2013  Pump running  \u2013  Bit  \u2013  byte 5, bit 3"));
 }
 
 void TestDataMapWindow::findingsLineLeadsToTheFirstFinding()
 {
     Editor editor;
-    editor.writeFile(protocolFile({ruleRow(Read, {{"Position", "0"}})},
-                                  {ruleRow(Write, {{"Position", "20"}}), ruleRow(Write, {{"Position", "1490"},
-                                                                                         {"Data_Type", "String"},
-                                                                                         {"String_Len", "20"}}),
-                                   ruleRow(Write, {{"Position", "21"}})}));
+    editor.writeFile(
+        protocolFile({ruleRow(Read, {{"Position", "0"}})},
+                     {ruleRow(Write, {{"Position", "20"}}),
+                      ruleRow(Write, {{"Position", "1490"}, {"Data_Type", "String"}, {"String_Len", "20"}}),
+                      ruleRow(Write, {{"Position", "21"}})}));
     QVERIFY(editor.open());
     QLabel* line = findingsLine(editor);
     QVERIFY2(line->text().contains(QStringLiteral("1 overlap, 1 overflow")), qPrintable(line->text()));
     QCOMPARE(editor.tabs()->currentIndex(), 0);
-    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->fontMetrics().horizontalAdvance(QStringLiteral("1 o")),
-                                                       line->height() / 2));
+    QTest::mouseClick(line, Qt::LeftButton, {},
+                      QPoint(line->fontMetrics().horizontalAdvance(QStringLiteral("1 o")), line->height() / 2));
     // The first finding is the overflow of write row 2.
     QCOMPARE(editor.tabs()->currentIndex(), 1);
     QCOMPARE(editor.currentRow(Write), 2);
@@ -202,7 +203,8 @@ void TestDataMapWindow::updateAsksBeforeSendingOverlappingRules()
     // Rules that do not overlap are sent without a question.
     writeBytes(program.state.File_S7_Protocol, protocolFile({ruleRow(Read, {{"Position", "8"}})}, {}));
     program.messages.messages.clear();
-    whenModalOpens([](QWidget* dialog) { QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton); });
+    whenModalOpens(
+        [](QWidget* dialog) { QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton); });
     QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
     QVERIFY(program.messages.messages.isEmpty());
 }

@@ -1,6 +1,6 @@
+#include "app/MessageService.h"
 #include "lang/EnglishTexts.h"
 #include "lang/TextTable.h"
-#include "app/MessageService.h"
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"

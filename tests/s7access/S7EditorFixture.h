@@ -30,7 +30,7 @@ inline constexpr S7ListKind Write = S7ListKind::Write;
 using Changes = QMap<QString, QString>;
 
 inline const QByteArray Empty_File = "<S7_Protocol><S7_Protocol_Read/><S7_Protocol_Write/></S7_Protocol>"
-                              "<!--SW_VERSION = 1.004-->";
+                                     "<!--SW_VERSION = 1.004-->";
 
 // A row element of S7_Protocol.xml holding a rule that passes every check,
 // with some of its fields changed.

@@ -462,8 +462,7 @@ void TestS7Bulk::rowButtonsTellTheirKeysAndKeepTheFocusInTheGrid()
     Editor editor;
     QVERIFY(editor.open());
     QCOMPARE(editor.button("Btn_InsRow")->toolTip(), QStringLiteral("Insert a Row in the Table (Ctrl+Ins)"));
-    QCOMPARE(editor.button("Btn_DelRow")->toolTip(),
-             QStringLiteral("Delete the Selected Row in the table (Ctrl+Del)"));
+    QCOMPARE(editor.button("Btn_DelRow")->toolTip(), QStringLiteral("Delete the Selected Row in the table (Ctrl+Del)"));
     QVERIFY(editor.button("Btn_CopyRow")->toolTip().endsWith(QStringLiteral("(Ctrl+Shift+C)")));
     QVERIFY(editor.button("Btn_PasteRow")->toolTip().endsWith(QStringLiteral("(Ctrl+Shift+V)")));
 

@@ -440,11 +440,16 @@ void TestS7Editor::failedCheckInTheActiveGridMovesToTheField_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("field"); // where the focus goes
 
-    QTest::newRow("poll time") << 2 << "PollTime" << "-1" << int(S7Field::PollTime);
-    QTest::newRow("port") << 1 << "PLC_Port" << "70000" << int(S7Field::PLC_Port);
-    QTest::newRow("position") << 3 << "Position" << "" << int(S7Field::Position);
-    QTest::newRow("string length") << 2 << "Data_Type" << "String" << int(S7Field::String_Len);
-    QTest::newRow("address") << 3 << "PLC_Address" << "300.1.1.1" << int(S7Field::PLC_Address);
+    QTest::newRow("poll time") << 2 << "PollTime"
+                               << "-1" << int(S7Field::PollTime);
+    QTest::newRow("port") << 1 << "PLC_Port"
+                          << "70000" << int(S7Field::PLC_Port);
+    QTest::newRow("position") << 3 << "Position"
+                              << "" << int(S7Field::Position);
+    QTest::newRow("string length") << 2 << "Data_Type"
+                                   << "String" << int(S7Field::String_Len);
+    QTest::newRow("address") << 3 << "PLC_Address"
+                             << "300.1.1.1" << int(S7Field::PLC_Address);
 }
 
 void TestS7Editor::failedCheckInTheActiveGridMovesToTheField()
