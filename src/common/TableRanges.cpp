@@ -77,7 +77,7 @@ QString rangeToTabText(const EditableTable& table, const CellArea& area)
     return text;
 }
 
-std::vector<QStringList> rowsFromTabText(QStringView text)
+std::vector<QStringList> rowsFromTabText(QStringView text, std::size_t maxRows)
 {
     std::vector<QStringList> rows;
     QStringList row;
@@ -123,8 +123,10 @@ std::vector<QStringList> rowsFromTabText(QStringView text)
         rows.push_back(row);
         row.clear();
         rowOpen = false;
+        if (rows.size() >= maxRows)
+            return rows;
     }
-    if (rowOpen)
+    if (rowOpen && rows.size() < maxRows)
         rows.push_back(row);
     return rows;
 }

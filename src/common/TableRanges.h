@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -44,8 +45,9 @@ QString rangeToTabText(const EditableTable& table, const CellArea& area);
 
 // Tab-separated text as rows of cells, reading quoted cells as spreadsheets
 // write them. A line break at the end makes no row; an empty text gives no
-// rows.
-std::vector<QStringList> rowsFromTabText(QStringView text);
+// rows. Reading stops after maxRows rows, so a huge clipboard costs no more
+// than the rows a table can take.
+std::vector<QStringList> rowsFromTabText(QStringView text, std::size_t maxRows = SIZE_MAX);
 
 // The text a cell of the column takes for a text from outside (the
 // clipboard): a text cell takes it as it stands, a list cell only an entry

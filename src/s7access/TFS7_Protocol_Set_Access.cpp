@@ -747,10 +747,12 @@ void TFS7_Protocol_Set_Access::pasteCells()
     if (!finishEditing())
         return;
     const S7ListKind kind = activeList();
-    const std::vector<QStringList> rows = rowsFromTabText(QGuiApplication::clipboard()->text());
+    S7RuleList& list = m_rules.list(kind);
+    // No more rows than the list has: a paste is cut off at its last row anyway.
+    const std::vector<QStringList> rows =
+        rowsFromTabText(QGuiApplication::clipboard()->text(), std::size_t(list.rowCount() - 1));
     if (rows.empty())
         return;
-    S7RuleList& list = m_rules.list(kind);
     const std::vector<CellPos> selection = selectedCells(kind);
     RangeEdit edit;
     {

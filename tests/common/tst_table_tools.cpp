@@ -216,6 +216,9 @@ void TestTableTools::tabTextIsReadAsSpreadsheetsWriteIt()
     QFETCH(QList<QStringList>, rows);
     const std::vector<QStringList> read = rowsFromTabText(text);
     QCOMPARE(QList<QStringList>(read.begin(), read.end()), rows);
+    // Read only as far as asked: the first row alone, the same as before.
+    const std::vector<QStringList> first = rowsFromTabText(text, 1);
+    QCOMPARE(QList<QStringList>(first.begin(), first.end()), rows.mid(0, 1));
 }
 
 void TestTableTools::copiedRangeReadsBackTheSame()
