@@ -18,13 +18,13 @@ namespace {
 // A rule in a line: "R Byte 10", "W Bit 10.3" (position.start bit),
 // "R String 1400/250" (position/length), "R- Word 4" (a disabled row), with
 // an optional PLC " @10.0.0.1:102" (default 192.168.0.1:102).
-QByteArray rowOf(const QString& spec)
+QByteArray rowOf(const QString& line)
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(^([RW])(-?) (\w+) (\d+)(?:\.(\d+))?(?:/(\d+))?(?: @([\d.]+):(\d+))?$)"));
-    const QRegularExpressionMatch m = pattern.match(spec);
+    const QRegularExpressionMatch m = pattern.match(line);
     if (!m.hasMatch())
-        qFatal("bad rule spec: %s", qPrintable(spec));
+        qFatal("not a rule line: %s", qPrintable(line));
     const auto attribute = [](const char* name, const QString& value) {
         return QByteArray(" ") + name + "=\"" + value.toUtf8() + '"';
     };
@@ -40,11 +40,11 @@ QByteArray rowOf(const QString& spec)
 }
 
 // S7_Protocol.xml with the rules in their lists, in the order given.
-QByteArray s7File(const QStringList& specs)
+QByteArray s7File(const QStringList& lines)
 {
     QByteArray sections[2];
-    for (const QString& spec : specs)
-        sections[spec.startsWith(u'W') ? 1 : 0] += rowOf(spec) + '\n';
+    for (const QString& line : lines)
+        sections[line.startsWith(u'W') ? 1 : 0] += rowOf(line) + '\n';
     return "<S7_Protocol>\n<S7_Protocol_Read>\n" + sections[0] + "</S7_Protocol_Read>\n<S7_Protocol_Write>\n" +
            sections[1] + "</S7_Protocol_Write>\n</S7_Protocol><!--SW_VERSION = 1.004-->";
 }
