@@ -24,11 +24,6 @@ const TextTable& englishTexts()
     return texts;
 }
 
-QString listName(S7ListKind kind)
-{
-    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
-}
-
 namespace {
 
 std::string g_folder; // kept as bytes too, for the exit handler

@@ -10,17 +10,12 @@
 // What every loader target shares: a scratch folder of this process's own for
 // the files the loaders read, and a check that stops the run so libFuzzer
 // keeps the input that broke an invariant.
-#include "s7access/S7Fields.h"
-
 class TextTable;
 
 namespace fuzzsupport {
 
 // The built-in English texts, built once.
 const TextTable& englishTexts();
-
-// "read" or "write", for messages.
-QString listName(S7ListKind kind);
 
 // A folder made once per process (under /dev/shm when it can be used, so the
 // many small writes stay in memory) and removed when the process ends.

@@ -5,11 +5,11 @@
 
 #include "FuzzSupport.h"
 
-#include <algorithm>
-
 #include "lang/TextTable.h"
 #include "s7access/S7Csv.h"
 #include "s7access/S7ProtocolModel.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -34,7 +34,7 @@ FUZZ_NO_COVERAGE void checkSameRules(const S7RuleList& first, const S7RuleList& 
         for (int column = 1; column < first.columnCount(); ++column) {
             FUZZ_CHECK_MSG(first.cell(rule, column) == second.cell(rule, column),
                            QStringLiteral("%1 list, rule %2, column %3: \"%4\" read, \"%5\" after the export")
-                               .arg(fuzzsupport::listName(first.kind()))
+                               .arg(s7ListName(first.kind()))
                                .arg(rule)
                                .arg(column)
                                .arg(first.cell(rule, column), second.cell(rule, column)));

@@ -25,14 +25,14 @@ void checkSameRules(const S7ProtocolModel& first, const S7ProtocolModel& second)
         const S7RuleList& a = first.list(kind);
         const S7RuleList& b = second.list(kind);
         FUZZ_CHECK_MSG(a.extent() == b.extent(), QStringLiteral("%1 list: %2 rules before the save, %3 after")
-                                                     .arg(fuzzsupport::listName(kind))
+                                                     .arg(s7ListName(kind))
                                                      .arg(a.extent())
                                                      .arg(b.extent()));
         for (int rule = 1; rule <= a.extent(); ++rule) {
             for (S7Field field : a.fields()) {
                 FUZZ_CHECK_MSG(a.field(rule, field) == b.field(rule, field),
                                QStringLiteral("%1 list, rule %2, %3: \"%4\" before the save, \"%5\" after")
-                                   .arg(fuzzsupport::listName(kind))
+                                   .arg(s7ListName(kind))
                                    .arg(rule)
                                    .arg(s7FieldName(field).toString(), a.field(rule, field), b.field(rule, field)));
             }
@@ -54,7 +54,7 @@ void checkCompiledRules(const S7ProtocolModel& model, const Rule_Table& table, i
             FUZZ_CHECK(k < count);
             const Rule_Record& r = table.records()[static_cast<std::size_t>(k++)];
             auto number = [&](S7Field f) { return strToIntDef(rules.field(rule, f), -1); };
-            const QString where = QStringLiteral("%1 list, rule %2").arg(fuzzsupport::listName(kind)).arg(rule);
+            const QString where = QStringLiteral("%1 list, rule %2").arg(s7ListName(kind)).arg(rule);
 
             IpBytes ip{};
             FUZZ_CHECK(!Get_IP_Bytes(rules.field(rule, S7Field::PLC_Address), ip));

@@ -10,7 +10,7 @@
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/UiKit.h"
-#include "datamap/DataMapWindow.h"
+#include "datamap/DataFindingTexts.h"
 #include "image/Compile.h"
 #include "options/MakerSite.h"
 #include "options/TFAbout.h"

@@ -1,10 +1,8 @@
 #include "cli/CliCommands.h"
 
-#include "common/Paths.h"
 #include "common/SafeFile.h"
 #include "datamap/DataFindings.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 
 // gc20417-cli check [--json] DIR: the data-array findings of what the Update
@@ -20,12 +18,10 @@ int runCheckCommand(const QStringList& arguments, CliStreams io)
         return 2;
     }
     const QString& folder = args.first();
-    if (!QFileInfo(folder).isDir()) {
-        io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+    if (!isConfigurationFolder(folder, io))
         return 2;
-    }
-    const DataMapResult analysed = analyseFiles(FileBytes::of(joinPath(folder, QStringLiteral("ParGen.xml"))),
-                                                FileBytes::of(joinPath(folder, QStringLiteral("S7_Protocol.xml"))));
+    const DataMapResult analysed =
+        analyseFiles(FileBytes::of(parGenPath(folder)), FileBytes::of(s7ProtocolPath(folder)));
     if (!analysed.ok) {
         io.err << "gc20417-cli: " << analysed.error << '\n';
         return 2;

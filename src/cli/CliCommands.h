@@ -11,6 +11,13 @@ struct CliStreams
     QTextStream& err;
 };
 
+// What the commands share: the files of a configuration folder, and checks
+// that say on the error stream why they failed.
+QString parGenPath(const QString& folder);
+QString s7ProtocolPath(const QString& folder);
+bool isConfigurationFolder(const QString& folder, CliStreams io);
+bool readWhole(const QString& path, QByteArray& bytes, CliStreams io);
+
 int runTextsCommand(const QStringList& args, CliStreams io);
 int runCompileCommand(const QStringList& args, CliStreams io);
 int runValidateCommand(const QStringList& args, CliStreams io);

@@ -1,6 +1,5 @@
 #include "cli/CliCommands.h"
 
-#include "common/Paths.h"
 #include "common/SafeFile.h"
 #include "lang/TextTable.h"
 #include "s7access/S7Csv.h"
@@ -78,11 +77,6 @@ std::optional<CsvArguments> parseArguments(const QStringList& arguments, bool is
     return parsed;
 }
 
-QString listName(S7ListKind kind)
-{
-    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
-}
-
 // S7_Protocol.xml of the folder as the editor loads it (no file: fresh
 // lists). Prints why and returns false when it cannot be loaded.
 bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, CliStreams io)
@@ -95,7 +89,7 @@ bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, Cli
     const int notLoaded = kind == S7ListKind::Read ? loaded.readRowsNotLoaded : loaded.writeRowsNotLoaded;
     if (notLoaded > 0) {
         io.err << "gc20417-cli: warning: " << QDir::toNativeSeparators(path) << " holds " << notLoaded
-               << " rows beyond the 512th in the " << listName(kind) << " list; they are not part of the list\n";
+               << " rows beyond the 512th in the " << s7ListName(kind) << " list; they are not part of the list\n";
     }
     return true;
 }
@@ -122,12 +116,10 @@ int runExportCommand(const QStringList& args, CliStreams io)
     const std::optional<CsvArguments> parsed = parseArguments(args, false, io);
     if (!parsed)
         return 2;
-    if (!QFileInfo(parsed->folder).isDir()) {
-        io.err << "gc20417-cli: no configuration folder at " << parsed->folder << '\n';
+    if (!isConfigurationFolder(parsed->folder, io))
         return 1;
-    }
     auto rules = std::make_unique<S7ProtocolModel>();
-    if (!loadRules(*rules, joinPath(parsed->folder, QStringLiteral("S7_Protocol.xml")), parsed->list, io))
+    if (!loadRules(*rules, s7ProtocolPath(parsed->folder), parsed->list, io))
         return 1;
 
     const S7RuleList& list = rules->list(parsed->list);
@@ -144,7 +136,8 @@ int runExportCommand(const QStringList& args, CliStreams io)
         io.err << "gc20417-cli: " << written.error << '\n';
         return 1;
     }
-    io.out << "wrote the " << listName(parsed->list) << " list to " << QDir::toNativeSeparators(parsed->output) << '\n';
+    io.out << "wrote the " << s7ListName(parsed->list) << " list to " << QDir::toNativeSeparators(parsed->output)
+           << '\n';
     return 0;
 }
 
@@ -156,11 +149,9 @@ int runImportCommand(const QStringList& args, CliStreams io)
     const std::optional<CsvArguments> parsed = parseArguments(args, true, io);
     if (!parsed)
         return 2;
-    if (!QFileInfo(parsed->folder).isDir()) {
-        io.err << "gc20417-cli: no configuration folder at " << parsed->folder << '\n';
+    if (!isConfigurationFolder(parsed->folder, io))
         return 1;
-    }
-    const QString rulesPath = joinPath(parsed->folder, QStringLiteral("S7_Protocol.xml"));
+    const QString rulesPath = s7ProtocolPath(parsed->folder);
     auto rules = std::make_unique<S7ProtocolModel>();
     if (!loadRules(*rules, rulesPath, parsed->list, io))
         return 1;
@@ -173,14 +164,10 @@ int runImportCommand(const QStringList& args, CliStreams io)
         io.err << "gc20417-cli: " << shownFile << ": " << describeCsvError(*tooLarge, texts) << '\n';
         return 1;
     }
-    const ReadResult read = readWholeFile(parsed->file);
-    if (read.status != ReadResult::Status::Read) {
-        io.err << "gc20417-cli: "
-               << (read.status == ReadResult::Status::Missing ? QStringLiteral("no file at ") + shownFile : read.error)
-               << '\n';
+    QByteArray bytes;
+    if (!readWhole(parsed->file, bytes, io))
         return 1;
-    }
-    const S7CsvRows csv = s7ListFromCsv(read.bytes, parsed->list);
+    const S7CsvRows csv = s7ListFromCsv(bytes, parsed->list);
     if (csv.error) {
         io.err << "gc20417-cli: " << shownFile << ": " << describeCsvError(*csv.error, texts) << '\n';
         return 1;
@@ -191,8 +178,8 @@ int runImportCommand(const QStringList& args, CliStreams io)
     // The editor asks before it drops these rows; here the CSV stays as it
     // is, so say which rows the file will not hold.
     if (const int below = list.firstDataRowBelowExtent(); below > 0) {
-        io.err << "gc20417-cli: warning: the saved " << listName(parsed->list) << " list ends at row " << list.extent()
-               << ", before the first row without PLC_Address; row " << below << " of " << shownFile
+        io.err << "gc20417-cli: warning: the saved " << s7ListName(parsed->list) << " list ends at row "
+               << list.extent() << ", before the first row without PLC_Address; row " << below << " of " << shownFile
                << " holds data and is not saved, nor is any row after row " << list.extent() << '\n';
     }
     const WriteResult saved = rules->Save(rulesPath);
@@ -200,7 +187,7 @@ int runImportCommand(const QStringList& args, CliStreams io)
         io.err << "gc20417-cli: " << saved.error << '\n';
         return 1;
     }
-    io.out << "imported " << shownFile << " into the " << listName(parsed->list) << " list of "
+    io.out << "imported " << shownFile << " into the " << s7ListName(parsed->list) << " list of "
            << QDir::toNativeSeparators(rulesPath) << '\n';
     return 0;
 }

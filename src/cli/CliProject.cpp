@@ -14,8 +14,6 @@
 
 #include <memory>
 
-namespace {
-
 QString parGenPath(const QString& folder)
 {
     return joinPath(folder, QStringLiteral("ParGen.xml"));
@@ -46,8 +44,6 @@ bool readWhole(const QString& path, QByteArray& bytes, CliStreams io)
     bytes = read.bytes;
     return true;
 }
-
-} // namespace
 
 // gc20417-cli compile DIR: the Step 4 compile, writing DIR/bin/bank1.bin and
 // DIR/bin/bank2.bin; nothing is written when the compile stops.

@@ -56,3 +56,12 @@ bool Check_IP_Text(QStringView text, std::array<QString, 4>& parts)
     }
     return valid;
 }
+
+QString ipAddressText(std::uint32_t address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}

@@ -28,3 +28,7 @@ using IpBytes = std::array<std::uint8_t, 4>;
 // makes it fail. parts is filled as far as the text goes and is meaningful
 // only when the result is true.
 [[nodiscard]] bool Check_IP_Text(QStringView text, std::array<QString, 4>& parts);
+
+// An address held as one number (first byte highest, as the rule image holds
+// PLC_IP) in dotted form: 0xC0A8010A gives "192.168.1.10".
+QString ipAddressText(std::uint32_t address);

@@ -1,5 +1,6 @@
 #include "datamap/DataFindings.h"
 
+#include "common/IpParsers.h"
 #include "image/RuleCodes.h"
 #include "image/RuleTable.h"
 #include "s7access/S7ProtocolModel.h"
@@ -17,8 +18,7 @@ namespace R = RuleRecordLayout;
 
 namespace {
 
-constexpr quint8 Bit_Type_Code = 1; // RuleCodes::Data_Type_Codes: "Bit"
-static_assert(RuleCodes::Data_Type_Codes[0].code == Bit_Type_Code);
+static_assert(RuleCodes::Data_Type_Codes[0].code == RuleCodes::Data_Type_Bit); // "Bit"
 
 // Record indexes fit 16 bits (the image holds 1024); this marks "nobody".
 using Owner = quint16;
@@ -54,7 +54,7 @@ struct ArrayOwners
         if (r.emptySpan || r.firstByte >= Data_Array_Size)
             return No_Owner;
         const auto k = static_cast<Owner>(r.record);
-        if (r.dataTypeCode == Bit_Type_Code) {
+        if (r.isBit()) {
             const auto byte = static_cast<std::size_t>(r.firstByte);
             Owner& bit = singleBit[byte * 8 + static_cast<std::size_t>(r.startBit)];
             const Owner other = std::min(wholeByte[byte], bit);
@@ -95,7 +95,7 @@ DataRecord recordOf(int k, const Rule_Record& raw, const std::vector<int>& rows)
     r.plcIp = raw.PLC_IP;
     r.plcPort = raw.PLC_Port;
     r.firstByte = r.position;
-    if (r.dataTypeCode == Bit_Type_Code) {
+    if (r.isBit()) {
         r.lastByte = r.position;
         r.emptySpan = r.startBit > 7;
     } else {
@@ -103,11 +103,6 @@ DataRecord recordOf(int k, const Rule_Record& raw, const std::vector<int>& rows)
         r.emptySpan = r.dataLen == 0;
     }
     return r;
-}
-
-int listIndex(S7ListKind list)
-{
-    return list == S7ListKind::Read ? 0 : 1;
 }
 
 DataFinding findingOf(DataFinding::Kind kind, const DataRecord& r)
@@ -120,15 +115,6 @@ DataFinding findingOf(DataFinding::Kind kind, const DataRecord& r)
     f.firstByte = r.firstByte;
     f.lastByte = r.lastByte;
     return f;
-}
-
-QString addressText(quint32 address)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(address >> 24)
-        .arg((address >> 16) & 0xFF)
-        .arg((address >> 8) & 0xFF)
-        .arg(address & 0xFF);
 }
 
 // "byte 10" or "bytes 10-11"; a span of no byte is named by its position.
@@ -152,7 +138,7 @@ QString findingLine(const DataFinding& f, const DataRecord& r)
     QString detail;
     switch (f.kind) {
     case DataFinding::Kind::Overlap:
-        if (r.dataTypeCode == Bit_Type_Code)
+        if (r.isBit())
             detail = QStringLiteral("byte %1 bit %2 is also used by %3")
                          .arg(f.firstByte)
                          .arg(r.startBit)
@@ -169,7 +155,7 @@ QString findingLine(const DataFinding& f, const DataRecord& r)
                      .arg(Data_Array_Size - 1);
         break;
     case DataFinding::Kind::Empty:
-        if (r.dataTypeCode == Bit_Type_Code)
+        if (r.isBit())
             detail = QStringLiteral("Start_Bit %1 at byte %2 names no bit").arg(r.startBit).arg(f.firstByte);
         else
             detail = QStringLiteral("a length of 0 at byte %1 takes no byte").arg(f.firstByte);
@@ -182,7 +168,7 @@ QString findingLine(const DataFinding& f, const DataRecord& r)
         break;
     }
     return QStringLiteral("%1 %2: %3, %4\n")
-        .arg(dataListName(f.list), rowText(f.row, f.record), dataFindingKindName(f.kind), detail);
+        .arg(s7ListName(f.list), rowText(f.row, f.record), dataFindingKindName(f.kind), detail);
 }
 
 } // namespace
@@ -201,9 +187,9 @@ DataMap analyseImages(const BankImages& images)
         const std::span<const quint8, R::Record_Size> raw(bytes + static_cast<std::ptrdiff_t>(k) * R::Record_Size,
                                                           R::Record_Size);
         const DataRecord& r = map.records.emplace_back(recordOf(k, Rule_Record::readFrom(raw), images.recordRows));
-        const int list = listIndex(r.list);
+        const std::size_t list = dataListIndex(r.list);
 
-        const Owner other = (*owners)[static_cast<std::size_t>(list)].claim(r);
+        const Owner other = (*owners)[list].claim(r);
         if (other != No_Owner) {
             DataFinding& f = map.findings.emplace_back(findingOf(DataFinding::Kind::Overlap, r));
             f.otherRecord = other;
@@ -257,11 +243,6 @@ DataMapResult analyseLists(const S7ProtocolModel& rules)
                         FileBytes::held(QStringLiteral("S7_Protocol.xml"), *xml));
 }
 
-QString dataListName(S7ListKind list)
-{
-    return list == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
-}
-
 QString dataFindingKindName(DataFinding::Kind kind)
 {
     switch (kind) {
@@ -283,7 +264,7 @@ QJsonObject dataMapToJson(const DataMap& map)
     for (const DataFinding& f : map.findings) {
         QJsonObject finding{
             {QStringLiteral("kind"), dataFindingKindName(f.kind)},
-            {QStringLiteral("list"), dataListName(f.list)},
+            {QStringLiteral("list"), s7ListName(f.list)},
             {QStringLiteral("row"), f.row},
             {QStringLiteral("record"), f.record},
             {QStringLiteral("first_byte"), f.firstByte},
@@ -298,7 +279,7 @@ QJsonObject dataMapToJson(const DataMap& map)
     QJsonArray connections;
     for (const DataConnection& c : map.connections) {
         connections.append(QJsonObject{
-            {QStringLiteral("address"), addressText(c.address)},
+            {QStringLiteral("address"), ipAddressText(c.address)},
             {QStringLiteral("port"), c.port},
             {QStringLiteral("read_rules"), c.readRules},
             {QStringLiteral("write_rules"), c.writeRules},

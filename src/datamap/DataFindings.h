@@ -2,7 +2,9 @@
 
 #include "common/SafeFile.h"
 #include "image/Compile.h"
+#include "image/RuleCodes.h"
 #include "s7access/S7Fields.h"
+#include "s7access/S7ValueSets.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -17,7 +19,14 @@ class S7ProtocolModel;
 // this many bytes. Nothing in the rules stops two of them from sharing bytes
 // there, or one from running past the end; these findings show both, taken
 // from the compiled records, which is what the device acts on.
-inline constexpr int Data_Array_Size = 1500;
+inline constexpr int Data_Array_Size = S7ValueSets::NByte_IN;
+static_assert(S7ValueSets::NByte_OUT == Data_Array_Size, "one size serves both arrays");
+
+// The index of a list in the per-list arrays of a DataMap: 0 read, 1 write.
+inline std::size_t dataListIndex(S7ListKind list)
+{
+    return list == S7ListKind::Read ? 0 : 1;
+}
 
 // One compiled rule record and the part of its list's data array it takes.
 struct DataRecord
@@ -37,6 +46,9 @@ struct DataRecord
     int firstByte = 0;
     int lastByte = 0;
     bool emptySpan = false; // a Bit with Start_Bit above 7, or a length of 0
+
+    // A Bit takes one bit of its byte; every other type whole bytes.
+    bool isBit() const { return dataTypeCode == RuleCodes::Data_Type_Bit; }
 
     bool operator==(const DataRecord&) const = default;
 };
@@ -118,6 +130,5 @@ QJsonObject dataMapToJson(const DataMap& map);
 // when there are none.
 QString formatFindings(const DataMap& map);
 
-// "read" or "write", and the kind's name as the JSON gives it.
-QString dataListName(S7ListKind list);
+// The kind's name as the JSON gives it (the list's is s7ListName).
 QString dataFindingKindName(DataFinding::Kind kind);

@@ -11,13 +11,7 @@
 namespace {
 
 constexpr int Lines = (Data_Array_Size + DataMapView::Bytes_Per_Line - 1) / DataMapView::Bytes_Per_Line;
-const QColor Overlap_Red(214, 39, 40);
 const QColor Grid_Line(200, 200, 200);
-
-std::size_t listIndex(S7ListKind list)
-{
-    return list == S7ListKind::Read ? 0 : 1;
-}
 
 } // namespace
 
@@ -40,6 +34,12 @@ void DataMapView::setMarkedRecord(int record)
         return;
     m_marked = record;
     update();
+}
+
+void DataMapView::paintSharedByte(QPainter& painter, const QRect& cell)
+{
+    painter.fillRect(cell, QColor(214, 39, 40));
+    painter.fillRect(cell, QBrush(Qt::white, Qt::BDiagPattern));
 }
 
 QColor DataMapView::recordColour(int record)
@@ -132,20 +132,19 @@ void DataMapView::paintEvent(QPaintEvent*)
     if (m_map) {
         // Byte by byte from the first record that touches it, so the cost of a
         // paint does not grow with the lengths of the rules.
-        const std::size_t index = listIndex(m_list);
+        const std::size_t index = dataListIndex(m_list);
         const std::vector<int>& owner = m_map->byteOwner[index];
         for (int byte = 0; byte < Data_Array_Size && byte < int(owner.size()); ++byte) {
             const int first = owner[std::size_t(byte)];
             if (first < 0 || first >= int(m_map->records.size()))
                 continue;
             const DataRecord& record = m_map->records[std::size_t(first)];
-            if (record.dataTypeCode != 1)
+            if (!record.isBit())
                 painter.fillRect(cellRect(byte), recordColour(record.record));
         }
         // A Bit fills one eighth of its byte, bit 7 on the left.
         for (const DataRecord& record : m_map->records) {
-            if (record.list != m_list || record.emptySpan || record.dataTypeCode != 1 ||
-                record.position >= Data_Array_Size)
+            if (record.list != m_list || record.emptySpan || !record.isBit() || record.position >= Data_Array_Size)
                 continue;
             const QRect cell = cellRect(record.position);
             const double eighth = cell.width() / 8.0;
@@ -156,9 +155,7 @@ void DataMapView::paintEvent(QPaintEvent*)
         for (int byte = 0; byte < Data_Array_Size && byte < int(overlap.size()); ++byte) {
             if (!overlap[std::size_t(byte)])
                 continue;
-            const QRect cell = cellRect(byte);
-            painter.fillRect(cell, Overlap_Red);
-            painter.fillRect(cell, QBrush(Qt::white, Qt::BDiagPattern));
+            paintSharedByte(painter, cellRect(byte));
         }
     }
 
@@ -177,8 +174,7 @@ void DataMapView::paintEvent(QPaintEvent*)
     // black.
     if (m_map) {
         for (const DataRecord& record : m_map->records) {
-            if (record.list != m_list || record.emptySpan || record.dataTypeCode == 1 ||
-                record.firstByte >= Data_Array_Size)
+            if (record.list != m_list || record.emptySpan || record.isBit() || record.firstByte >= Data_Array_Size)
                 continue;
             const bool marked = record.record == m_marked;
             painter.setPen(marked ? QPen(Qt::black, 2) : QPen(recordColour(record.record).darker(170), 1));
@@ -192,7 +188,7 @@ void DataMapView::paintEvent(QPaintEvent*)
             }
         }
         for (const DataRecord& record : m_map->records) {
-            if (record.record != m_marked || record.list != m_list || record.emptySpan || record.dataTypeCode != 1 ||
+            if (record.record != m_marked || record.list != m_list || record.emptySpan || !record.isBit() ||
                 record.position >= Data_Array_Size)
                 continue;
             painter.setPen(QPen(Qt::black, 2));

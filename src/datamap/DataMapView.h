@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QPainter;
+
 // One of the converter's two data arrays drawn as a chart of its 1500 bytes,
 // 50 to a line: every rule's bytes filled in a colour of its own (a Bit rule
 // fills only its bit, bit 7 on the left), bytes that two rules share in red.
@@ -38,6 +40,8 @@ public:
     // A record's fill colour: spread round the colour wheel, light enough to
     // print and to read black text over.
     static QColor recordColour(int record);
+    // A byte that two rules share: hatched red, here and in the legend.
+    static void paintSharedByte(QPainter& painter, const QRect& cell);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

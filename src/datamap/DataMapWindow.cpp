@@ -1,6 +1,8 @@
 #include "datamap/DataMapWindow.h"
 
 #include "app/UiKit.h"
+#include "common/IpParsers.h"
+#include "datamap/DataFindingTexts.h"
 #include "datamap/DataMapView.h"
 #include "lang/TextTable.h"
 #include "s7access/S7ProtocolModel.h"
@@ -16,78 +18,23 @@
 
 namespace {
 
-constexpr int Text_Row_Read = 1331;  // "[S7comm Read] Row "
-constexpr int Text_Row_Write = 1332; // "[S7comm Write] Row "
 constexpr int Text_Tab_Read = 1214;
 constexpr int Text_Tab_Write = 1215;
 constexpr int Text_Address_Header = 1218;
 constexpr int Text_Port_Header = 1219;
 
-QString rowText(S7ListKind list, int row, const TextTable& texts)
-{
-    return texts.text(list == S7ListKind::Read ? Text_Row_Read : Text_Row_Write) + QString::number(row);
-}
-
-QString bytesText(int first, int last, const TextTable& texts)
-{
-    if (first == last)
-        return texts.text(Text_Finding_Byte) + QString::number(first);
-    return texts.text(Text_Finding_Bytes) + QString::number(first) + QStringLiteral(" - ") + QString::number(last);
-}
-
-QString addressText(quint32 ip)
-{
-    return QStringLiteral("%1.%2.%3.%4").arg(ip >> 24).arg((ip >> 16) & 0xFF).arg((ip >> 8) & 0xFF).arg(ip & 0xFF);
-}
-
 // A small picture of a shared byte for the legend.
 QPixmap sharedByteSample(int size)
 {
     QPixmap picture(size, size);
-    picture.fill(QColor(214, 39, 40));
     QPainter painter(&picture);
-    painter.fillRect(picture.rect(), QBrush(Qt::white, Qt::BDiagPattern));
+    DataMapView::paintSharedByte(painter, picture.rect());
     painter.setPen(Qt::darkGray);
     painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
     return picture;
 }
 
 } // namespace
-
-namespace datamaptexts {
-
-QString findingText(const DataFinding& finding, const TextTable& texts)
-{
-    QString text = rowText(finding.list, finding.row, texts);
-    switch (finding.kind) {
-    case DataFinding::Kind::Overlap:
-        return text + bytesText(finding.firstByte, finding.lastByte, texts) + texts.text(Text_Finding_Overlap) +
-               QString::number(finding.otherRow);
-    case DataFinding::Kind::Overflow:
-        return text + bytesText(finding.firstByte, finding.lastByte, texts) + texts.text(Text_Finding_Overflow);
-    case DataFinding::Kind::Empty:
-        return text + texts.text(Text_Finding_Empty);
-    case DataFinding::Kind::Unedited:
-        return text + texts.text(Text_Finding_Unedited);
-    }
-    return text;
-}
-
-QString findingsSummary(const DataMap& map, const TextTable& texts)
-{
-    int counts[4] = {0, 0, 0, 0};
-    for (const DataFinding& finding : map.findings)
-        ++counts[static_cast<int>(finding.kind)];
-    QStringList parts;
-    for (int kind = 0; kind < 4; ++kind) {
-        if (counts[kind] > 0)
-            parts.append(QString::number(counts[kind]) +
-                         texts.text(Text_Overlap_One + 2 * kind + (counts[kind] == 1 ? 0 : 1)));
-    }
-    return parts.join(QStringLiteral(", "));
-}
-
-} // namespace datamaptexts
 
 DataMapWindow::DataMapWindow(const TextTable& texts, QWidget* parent) : QWidget(parent, Qt::Window), m_texts(texts)
 {
@@ -209,7 +156,7 @@ void DataMapWindow::markRecord(int record)
 
 QString DataMapWindow::describe(const DataRecord& record) const
 {
-    QStringList parts = {rowText(record.list, record.row, m_texts)};
+    QStringList parts = {datamaptexts::rowText(record.list, record.row, m_texts)};
     if (m_rules && record.row <= S7RuleList::Rule_Count) {
         const S7RuleList& list = m_rules->list(record.list);
         const QString& mnemonic = list.field(record.row, S7Field::Mnemonic);
@@ -217,8 +164,8 @@ QString DataMapWindow::describe(const DataRecord& record) const
             parts.append(mnemonic);
         parts.append(list.field(record.row, S7Field::Data_Type));
     }
-    QString bytes = bytesText(record.firstByte, record.lastByte, m_texts);
-    if (record.dataTypeCode == 1)
+    QString bytes = datamaptexts::bytesText(record.firstByte, record.lastByte, m_texts);
+    if (record.isBit())
         bytes += m_texts.text(Text_Finding_Bit) + QString::number(record.startBit);
     parts.append(bytes.mid(bytes.indexOf(QLatin1Char(':')) + 1).trimmed());
     return parts.join(QStringLiteral("  \u2013  "));
@@ -254,7 +201,7 @@ void DataMapWindow::fillConnections()
     SG_Connections->setRowCount(int(m_map.connections.size()));
     for (int row = 0; row < int(m_map.connections.size()); ++row) {
         const DataConnection& connection = m_map.connections[std::size_t(row)];
-        const QStringList cells = {addressText(connection.address), QString::number(connection.port),
+        const QStringList cells = {ipAddressText(connection.address), QString::number(connection.port),
                                    QString::number(connection.readRules), QString::number(connection.writeRules)};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);

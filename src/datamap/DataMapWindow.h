@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datamap/DataFindings.h"
+#include "datamap/DataFindingTexts.h"
 
 #include <QWidget>
 
@@ -11,16 +11,8 @@ class DataMapView;
 class S7ProtocolModel;
 class TextTable;
 
-// The texts of the findings, from the text table, for the map window, the
-// editor's findings line and the question before an update.
-namespace datamaptexts {
-// "[S7comm Read] Row 3: bytes 10 - 11 share bits with row 1"
-QString findingText(const DataFinding& finding, const TextTable& texts);
-// "2 overlaps, 1 overflow"; the empty text when there is no finding.
-QString findingsSummary(const DataMap& map, const TextTable& texts);
-} // namespace datamaptexts
-
-// Text table entries of the data map.
+// Text table entries of the data map window (the findings' own are in
+// DataFindingTexts.h).
 inline constexpr int Text_Data_Map = 1500;
 inline constexpr int Text_Data_Map_Hint = 1501;
 inline constexpr int Text_Bytes_Used = 1502;
@@ -29,15 +21,6 @@ inline constexpr int Text_Read_Rules = 1504;
 inline constexpr int Text_Write_Rules = 1505;
 inline constexpr int Text_Of_10_Connections = 1506;
 inline constexpr int Text_Findings = 1507;
-inline constexpr int Text_No_Findings = 1508;
-inline constexpr int Text_Overlap_One = 1509; // followed by the plural, then overflow, empty, unedited
-inline constexpr int Text_Finding_Bytes = 1517;
-inline constexpr int Text_Finding_Byte = 1518;
-inline constexpr int Text_Finding_Bit = 1519;
-inline constexpr int Text_Finding_Overlap = 1520;
-inline constexpr int Text_Finding_Overflow = 1521;
-inline constexpr int Text_Finding_Empty = 1522;
-inline constexpr int Text_Finding_Unedited = 1523;
 inline constexpr int Text_Map_Hint = 1524;
 inline constexpr int Text_Shared_Bytes = 1525;
 

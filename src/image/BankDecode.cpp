@@ -1,5 +1,6 @@
 #include "image/BankDecode.h"
 
+#include "common/IpParsers.h"
 #include "image/ParBlockLayout.h"
 #include "image/RuleCodes.h"
 #include "image/RuleTable.h"
@@ -48,11 +49,7 @@ DecodedRule decodeRule(int index, const Rule_Record& r)
     DecodedRule d;
     d.record = index;
     d.writeRule = r.Rule_Flags & R::Flag_Write_Rule;
-    d.PLC_Address = QStringLiteral("%1.%2.%3.%4")
-                        .arg(r.PLC_IP >> 24)
-                        .arg((r.PLC_IP >> 16) & 0xFF)
-                        .arg((r.PLC_IP >> 8) & 0xFF)
-                        .arg(r.PLC_IP & 0xFF);
+    d.PLC_Address = ipAddressText(r.PLC_IP);
     d.PLC_Port = r.PLC_Port;
     d.PLC_Type = codeText(plcTypeText(r.PLC_Type_Code), r.PLC_Type_Code);
     d.Rack = r.Rack_Slot >> 5;

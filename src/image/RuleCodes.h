@@ -51,6 +51,7 @@ inline constexpr std::array<DataTypeCode, 9> Data_Type_Codes = {{
     {V::Data_Types[7], 8, 4},  // Real
     {V::Data_Types[8], 25, 0}, // String
 }};
+inline constexpr quint8 Data_Type_Bit = 1;
 inline constexpr quint8 Data_Type_String = 25;
 inline constexpr DataTypeCode Data_Type_Default = {{}, 1, 1};
 

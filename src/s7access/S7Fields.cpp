@@ -105,3 +105,8 @@ int s7HintTextIndex(S7ListKind kind, S7Field field)
 {
     return kind == S7ListKind::Read ? info(field).readHint : info(field).writeHint;
 }
+
+QString s7ListName(S7ListKind kind)
+{
+    return kind == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
+}

@@ -2,6 +2,7 @@
 
 #include "common/EditableTable.h"
 
+#include <QString>
 #include <QStringView>
 
 #include <span>
@@ -53,6 +54,9 @@ EditorKind s7FieldEditorKind(S7Field field);
 // The fields of a list in their order: 19 for the read list, 21 for the
 // write list. Column c of the list's table holds field c - 1.
 std::span<const S7Field> s7ListFields(S7ListKind kind);
+
+// "read" or "write": how the command line and its JSON name a list.
+QString s7ListName(S7ListKind kind);
 
 // The section element of the list in S7_Protocol.xml.
 QStringView s7SectionName(S7ListKind kind);

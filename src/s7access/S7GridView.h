@@ -33,6 +33,11 @@ public:
     // The width at which a column shows its header text and every value.
     int contentWidth(int column) const;
 
+    // Delete and Backspace: the text and list cells of the selection (or the
+    // current cell) become empty, as one undo step; check boxes stay as they
+    // are.
+    void emptySelectedCells();
+
 Q_SIGNALS:
     void headerDoubleClicked(int column);
     void rowNumberClicked(int row);
@@ -42,9 +47,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Delete and Backspace: the text and list cells of the selection (or the
-    // current cell) become empty; check boxes stay as they are.
-    void emptySelectedCells();
     void paintCorner(QAbstractButton* corner);
 
     QAbstractButton* m_corner = nullptr;

@@ -725,21 +725,7 @@ void TFS7_Protocol_Set_Access::emptyCells()
 {
     if (!finishEditing())
         return;
-    const S7ListKind kind = activeList();
-    S7RuleList& list = m_rules.list(kind);
-    CellArea area;
-    {
-        const TableHistory::Step step(gridModel(kind)->history());
-        for (const CellPos& cell : selectedCells(kind)) {
-            // Check boxes keep their state: an empty box would only read as
-            // unticked.
-            if (list.editorKind(cell.column) == EditorKind::CheckBox || list.cell(cell.row, cell.column).isEmpty())
-                continue;
-            list.setCell(cell.row, cell.column, QString());
-            area.include(cell.row, cell.column);
-        }
-    }
-    gridModel(kind)->rowsChanged(area.rows());
+    grid(activeList())->emptySelectedCells();
 }
 
 void TFS7_Protocol_Set_Access::pasteCells()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "datamap/DataFindings.h"
+
+#include <QString>
+
+class TextTable;
+
+// The findings as the user reads them, from the text table, for the map
+// window, the editor's findings line and the question before an update.
+namespace datamaptexts {
+// "[S7comm Read] Row 3: bytes 10 - 11 share bits with row 1"
+QString findingText(const DataFinding& finding, const TextTable& texts);
+// "2 overlaps, 1 overflow"; the empty text when there is no finding.
+QString findingsSummary(const DataMap& map, const TextTable& texts);
+// "[S7comm Read] Row 3"
+QString rowText(S7ListKind list, int row, const TextTable& texts);
+// ": bytes 10 - 11", or ": byte 10" for one byte.
+QString bytesText(int first, int last, const TextTable& texts);
+} // namespace datamaptexts
+
+// Text table entries of the findings.
+inline constexpr int Text_No_Findings = 1508;
+inline constexpr int Text_Overlap_One = 1509; // followed by the plural, then overflow, empty, unedited
+inline constexpr int Text_Finding_Bytes = 1517;
+inline constexpr int Text_Finding_Byte = 1518;
+inline constexpr int Text_Finding_Bit = 1519;
+inline constexpr int Text_Finding_Overlap = 1520;
+inline constexpr int Text_Finding_Overflow = 1521;
+inline constexpr int Text_Finding_Empty = 1522;
+inline constexpr int Text_Finding_Unedited = 1523;
