@@ -5,7 +5,7 @@
 GC_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libpugixml-dev
-    fonts-dejavu-core xvfb xauth
+    fonts-dejavu-core xvfb xauth poppler-utils
 )
 
 # What the fuzz build adds (fuzz/run.sh): clang with its sanitizer and

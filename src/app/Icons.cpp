@@ -212,6 +212,20 @@ void paintIcon(QPainter& p, IconKind kind)
         p.fillRect(QRectF(5, 20, 6.5, 5), kGreen);
         break;
     }
+    case IconKind::Report: {
+        // A printed sheet: a heading, lines of text and a small table.
+        sheet(p, QRectF(6, 3, 20, 26));
+        p.setPen(pen(kBlue, 2.2));
+        p.drawLine(QPointF(9.5, 9), QPointF(18, 9));
+        p.setPen(pen(kInk, 1.2));
+        for (qreal y : {13.5, 16.5})
+            p.drawLine(QPointF(9.5, y), QPointF(22.5, y));
+        p.fillRect(QRectF(9.5, 19.5, 13, 6), kGreen);
+        p.setPen(pen(kPaper, 0.9));
+        p.drawLine(QPointF(9.5, 22.5), QPointF(22.5, 22.5));
+        p.drawLine(QPointF(14, 19.5), QPointF(14, 25.5));
+        break;
+    }
     case IconKind::Previous:
         arrow(p, false);
         break;

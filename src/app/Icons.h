@@ -23,6 +23,7 @@ enum class IconKind
     ExportList,
     ImportList,
     DataMap,
+    Report,
     Previous,
     Next,
     CheckUpdate,

@@ -11,8 +11,18 @@ void Shared_State::Set_Files()
         File_S7_Protocol.clear();
         return;
     }
-    File_ParGen = joinPath(Conf_Folder, QStringLiteral("ParGen.xml"));
-    File_S7_Protocol = joinPath(Conf_Folder, QStringLiteral("S7_Protocol.xml"));
+    File_ParGen = parGenPath(Conf_Folder);
+    File_S7_Protocol = s7ProtocolPath(Conf_Folder);
+}
+
+QString parGenPath(const QString& folder)
+{
+    return joinPath(folder, QStringLiteral("ParGen.xml"));
+}
+
+QString s7ProtocolPath(const QString& folder)
+{
+    return joinPath(folder, QStringLiteral("S7_Protocol.xml"));
 }
 
 void Shared_State::setProgramFolder(const QString& folder)

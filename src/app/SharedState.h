@@ -64,3 +64,7 @@ struct Shared_State
     // Resets the settings to their values for a missing Quendil.xml.
     void resetSettings();
 };
+
+// The two files of the configuration in folder.
+QString parGenPath(const QString& folder);
+QString s7ProtocolPath(const QString& folder);

@@ -10,6 +10,7 @@
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/UiKit.h"
+#include "common/Paths.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/Compile.h"
 #include "options/MakerSite.h"
@@ -17,11 +18,15 @@
 #include "options/TFSoftOptions.h"
 #include "options/VersionCheck.h"
 #include "params/TFParGen.h"
+#include "report/ConfigReport.h"
+#include "report/ReportPdf.h"
 #include "s7access/TFS7_Protocol_Set_Access.h"
 #include "update/TFBoot.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -155,8 +160,9 @@ void TFQuendileFirmWare::buildControls()
     Btn_Prm_Gen = uikit::makeButton(this, QStringLiteral("Btn_Prm_Gen"), programIcon(IconKind::Communication));
     Btn_S7_Protocol_Access =
         uikit::makeButton(this, QStringLiteral("Btn_S7_Protocol_Access"), programIcon(IconKind::S7Access));
+    Btn_Report = uikit::makeButton(this, QStringLiteral("Btn_Report"), programIcon(IconKind::Report));
     Btn_CreateBin = uikit::makeButton(this, QStringLiteral("Btn_CreateBin"), programIcon(IconKind::UpdateDevice));
-    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_CreateBin})
+    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_Report, Btn_CreateBin})
         button->setFixedSize(kStepButtonWidth, 38);
 
     L_Brelvo = new QLabel(this);
@@ -168,8 +174,8 @@ void TFQuendileFirmWare::buildControls()
     L_Brelvo->setAccessibleName(makerSiteText());
     connect(L_Brelvo, &QLabel::linkActivated, this, [this] { L_BrelvoClick(); });
 
-    for (QPushButton* button :
-         {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_CreateBin, Btn_Info, Btn_Opz, Btn_Close})
+    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_Report, Btn_CreateBin,
+                                Btn_Info, Btn_Opz, Btn_Close})
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
 
     Timer_Update = new QTimer(this);
@@ -214,7 +220,7 @@ void TFQuendileFirmWare::buildControls()
     };
     addStep(1, {Btn_New, Btn_Open});
     addStep(2, {Btn_Prm_Gen});
-    addStep(3, {Btn_S7_Protocol_Access});
+    addStep(3, {Btn_S7_Protocol_Access, Btn_Report});
     addStep(4, {Btn_CreateBin}, L_Brelvo);
 
     QFrame* rule = uikit::makeRule(this, QColor(200, 197, 182));
@@ -312,6 +318,8 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
     } else if (Sender == Btn_S7_Protocol_Access) {
         if (w.s7Access)
             w.s7Access->exec();
+    } else if (Sender == Btn_Report) {
+        Create_Report();
     } else if (Sender == Btn_CreateBin) {
         Update_Device();
     }
@@ -377,6 +385,34 @@ void TFQuendileFirmWare::Update_Device()
     }
 }
 
+void TFQuendileFirmWare::Create_Report()
+{
+    const TextTable& texts = m_state.Text_Table;
+    QString path = m_messages.chooseFileToSave(
+        this, texts.text(Text_Report_Save_Title),
+        joinPath(m_state.Conf_Folder,
+                 m_state.Conf_Name + QStringLiteral(" - ") + texts.text(Text_Report_Title) + QStringLiteral(".pdf")),
+        texts.text(Text_Report_Pdf_Files) + QStringLiteral(";;") + texts.text(Text_Report_Html_Files));
+    if (path.isEmpty())
+        return;
+    // A name typed without a known ending gets the PDF's.
+    if (reportFormatOf(path) == ReportFormat::Unknown)
+        path += QStringLiteral(".pdf");
+    WriteResult written;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const ReportBuild build = buildConfigReport(m_state.Conf_Folder, texts, QDateTime::currentDateTime());
+        written = build.ok ? writeReportFile(build.report, path) : WriteResult::failure(build.error);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    if (!written) {
+        m_messages.showError(this, written.error);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        m_messages.showWarning(this, texts.text(Text_Report_Not_Shown) + QDir::toNativeSeparators(path));
+}
+
 void TFQuendileFirmWare::Set_Lang()
 {
     const TextTable& texts = m_state.Text_Table;
@@ -391,6 +427,8 @@ void TFQuendileFirmWare::Set_Lang()
     uikit::setHint(Btn_Prm_Gen, texts.text(24));
     uikit::setCaption(Btn_S7_Protocol_Access, texts.text(21));
     uikit::setHint(Btn_S7_Protocol_Access, texts.text(25));
+    uikit::setCaption(Btn_Report, texts.text(Text_Report_Button));
+    uikit::setHint(Btn_Report, texts.text(Text_Report_Button_Hint));
     uikit::setCaption(Btn_CreateBin, texts.text(17));
     uikit::setHint(Btn_CreateBin, texts.text(26));
     uikit::setHintAsName(Btn_Info, texts.text(12));

@@ -49,6 +49,9 @@ public:
     void Create_New_Project();
     void Open_Project();
     void Update_Device();
+    // Asks where to save a report of the active configuration (PDF or HTML),
+    // writes it and shows it with the system's viewer.
+    void Create_Report();
 
     void Set_Lang();
     // Re-applies the texts of every window after the text table was refilled.
@@ -100,6 +103,7 @@ private:
     QPushButton* Btn_Open = nullptr;
     QPushButton* Btn_Prm_Gen = nullptr;
     QPushButton* Btn_S7_Protocol_Access = nullptr;
+    QPushButton* Btn_Report = nullptr;
     QPushButton* Btn_CreateBin = nullptr;
     QPushButton* Btn_Info = nullptr;
     QPushButton* Btn_Opz = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/SharedState.h"
+
 #include <QStringList>
 #include <QTextStream>
 
@@ -11,10 +13,8 @@ struct CliStreams
     QTextStream& err;
 };
 
-// What the commands share: the files of a configuration folder, and checks
-// that say on the error stream why they failed.
-QString parGenPath(const QString& folder);
-QString s7ProtocolPath(const QString& folder);
+// What the commands share: checks that say on the error stream why they
+// failed. (The files of a configuration folder are named in SharedState.h.)
 bool isConfigurationFolder(const QString& folder, CliStreams io);
 bool readWhole(const QString& path, QByteArray& bytes, CliStreams io);
 
@@ -26,3 +26,6 @@ int runInspectCommand(const QStringList& args, CliStreams io);
 int runJobCommand(const QStringList& args, CliStreams io);
 int runExportCommand(const QStringList& args, CliStreams io);
 int runImportCommand(const QStringList& args, CliStreams io);
+// Runs before this program makes its application object: the report module
+// makes one of its own.
+int runReportCommand(int argc, char* argv[]);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -70,6 +71,22 @@ usage:
                                       than 512 rows, larger than 16 MB, no
                                       header) is reported with its line and
                                       column, and nothing is written
+  gc20417-cli report DIR --output FILE [--language LANGUAGE_FILE]
+                                      write a report of the configuration in
+                                      DIR to FILE, to print or to keep: title
+                                      block, communication parameters,
+                                      connections, read and write rules
+                                      (disabled ones last, in grey), the data
+                                      maps with their findings, and the
+                                      image's Rule_Count, Block_Checksum and
+                                      the SHA-256 of bank1.bin and bank2.bin as
+                                      the compile makes them (nothing is
+                                      written to DIR). A PDF for A4 paper when
+                                      FILE ends in .pdf, one self-contained
+                                      HTML page when it ends in .html. In
+                                      English, or in the language of
+                                      LANGUAGE_FILE. Needs no display; exit 1
+                                      when a file cannot be loaded or written
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -84,6 +101,8 @@ when a file cannot be loaded)
 
 int main(int argc, char* argv[])
 {
+    if (argc > 1 && std::strcmp(argv[1], "report") == 0)
+        return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

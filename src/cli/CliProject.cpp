@@ -14,16 +14,6 @@
 
 #include <memory>
 
-QString parGenPath(const QString& folder)
-{
-    return joinPath(folder, QStringLiteral("ParGen.xml"));
-}
-
-QString s7ProtocolPath(const QString& folder)
-{
-    return joinPath(folder, QStringLiteral("S7_Protocol.xml"));
-}
-
 bool isConfigurationFolder(const QString& folder, CliStreams io)
 {
     if (QFileInfo(folder).isDir())

@@ -19,6 +19,20 @@ QString rowText(S7ListKind list, int row, const TextTable& texts);
 QString bytesText(int first, int last, const TextTable& texts);
 } // namespace datamaptexts
 
+// Text table entries of the data map, in its window and in the report.
+inline constexpr int Text_Data_Map = 1500;
+inline constexpr int Text_Data_Map_Hint = 1501;
+inline constexpr int Text_Bytes_Used = 1502;
+inline constexpr int Text_Connections = 1503;
+inline constexpr int Text_Read_Rules = 1504;
+inline constexpr int Text_Write_Rules = 1505;
+inline constexpr int Text_Of_10_Connections = 1506;
+inline constexpr int Text_Findings = 1507;
+inline constexpr int Text_Map_Hint = 1524;
+inline constexpr int Text_Shared_Bytes = 1525;
+inline constexpr int Text_Tab_Read = 1214;
+inline constexpr int Text_Tab_Write = 1215;
+
 // Text table entries of the findings.
 inline constexpr int Text_No_Findings = 1508;
 inline constexpr int Text_Overlap_One = 1509; // followed by the plural, then overflow, empty, unedited

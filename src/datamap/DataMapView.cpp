@@ -1,5 +1,7 @@
 #include "datamap/DataMapView.h"
 
+#include "datamap/DataMapPainter.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,8 +12,7 @@
 
 namespace {
 
-constexpr int Lines = (Data_Array_Size + DataMapView::Bytes_Per_Line - 1) / DataMapView::Bytes_Per_Line;
-const QColor Grid_Line(200, 200, 200);
+constexpr int Lines = MapDrawing::Lines;
 
 } // namespace
 
@@ -34,20 +35,6 @@ void DataMapView::setMarkedRecord(int record)
         return;
     m_marked = record;
     update();
-}
-
-void DataMapView::paintSharedByte(QPainter& painter, const QRect& cell)
-{
-    painter.fillRect(cell, QColor(214, 39, 40));
-    painter.fillRect(cell, QBrush(Qt::white, Qt::BDiagPattern));
-}
-
-QColor DataMapView::recordColour(int record)
-{
-    // The golden angle keeps neighbouring records apart in hue.
-    const double hue = std::fmod(0.13 + record * 0.6180339887, 1.0);
-    const double value = record % 2 == 0 ? 0.97 : 0.86;
-    return QColor::fromHsvF(float(hue), 0.42f, float(value));
 }
 
 DataMapView::Geometry DataMapView::geometry() const
@@ -113,88 +100,10 @@ void DataMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const Geometry g = geometry();
-    const int gridWidth = Bytes_Per_Line * g.cell;
-    const int gridHeight = Lines * g.cell;
-
-    // Byte numbers: the first byte of each line on the left, every tenth
-    // column along the top.
+    const MapPaintArea area{QPointF(g.left, g.top), qreal(g.cell), 1};
     painter.setPen(palette().color(QPalette::WindowText));
-    for (int line = 0; line < Lines; ++line) {
-        if (line % 2 == 0 || g.cell >= 12)
-            painter.drawText(QRect(0, g.top + line * g.cell, g.left - 6, g.cell), Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(line * Bytes_Per_Line));
-    }
-    for (int column = 0; column < Bytes_Per_Line; column += 10)
-        painter.drawText(QRect(g.left + column * g.cell, 0, 10 * g.cell, g.top - 2), Qt::AlignLeft | Qt::AlignBottom,
-                         QStringLiteral("+%1").arg(column));
-
-    painter.fillRect(QRect(g.left, g.top, gridWidth, gridHeight), Qt::white);
-    if (m_map) {
-        // Byte by byte from the first record that touches it, so the cost of a
-        // paint does not grow with the lengths of the rules.
-        const std::size_t index = dataListIndex(m_list);
-        const std::vector<int>& owner = m_map->byteOwner[index];
-        for (int byte = 0; byte < Data_Array_Size && byte < int(owner.size()); ++byte) {
-            const int first = owner[std::size_t(byte)];
-            if (first < 0 || first >= int(m_map->records.size()))
-                continue;
-            const DataRecord& record = m_map->records[std::size_t(first)];
-            if (!record.isBit())
-                painter.fillRect(cellRect(byte), recordColour(record.record));
-        }
-        // A Bit fills one eighth of its byte, bit 7 on the left.
-        for (const DataRecord& record : m_map->records) {
-            if (record.list != m_list || record.emptySpan || !record.isBit() || record.position >= Data_Array_Size)
-                continue;
-            const QRect cell = cellRect(record.position);
-            const double eighth = cell.width() / 8.0;
-            painter.fillRect(QRectF(cell.left() + (7 - record.startBit) * eighth, cell.top(), eighth, cell.height()),
-                             recordColour(record.record).darker(115));
-        }
-        const std::vector<bool>& overlap = m_map->byteOverlap[index];
-        for (int byte = 0; byte < Data_Array_Size && byte < int(overlap.size()); ++byte) {
-            if (!overlap[std::size_t(byte)])
-                continue;
-            paintSharedByte(painter, cellRect(byte));
-        }
-    }
-
-    // The grid, a stronger line every ten bytes.
-    for (int column = 0; column <= Bytes_Per_Line; ++column) {
-        painter.setPen(column % 10 == 0 ? Qt::darkGray : Grid_Line);
-        painter.drawLine(g.left + column * g.cell, g.top, g.left + column * g.cell, g.top + gridHeight);
-    }
-    for (int line = 0; line <= Lines; ++line) {
-        painter.setPen(line % 10 == 0 ? Qt::darkGray : Grid_Line);
-        painter.drawLine(g.left, g.top + line * g.cell, g.left + gridWidth, g.top + line * g.cell);
-    }
-
-    // Each rule's bytes framed in a darker shade of its colour, so that
-    // neighbouring rules stay apart; the rule of the editor's current row in
-    // black.
-    if (m_map) {
-        for (const DataRecord& record : m_map->records) {
-            if (record.list != m_list || record.emptySpan || record.isBit() || record.firstByte >= Data_Array_Size)
-                continue;
-            const bool marked = record.record == m_marked;
-            painter.setPen(marked ? QPen(Qt::black, 2) : QPen(recordColour(record.record).darker(170), 1));
-            painter.setBrush(Qt::NoBrush);
-            const int last = std::min(record.lastByte, Data_Array_Size - 1);
-            // One frame per line the bytes run over.
-            for (int start = record.firstByte; start <= last;) {
-                const int lineEnd = std::min(last, (start / Bytes_Per_Line + 1) * Bytes_Per_Line - 1);
-                painter.drawRect(cellRect(start).united(cellRect(lineEnd)).adjusted(0, 0, -1, -1));
-                start = lineEnd + 1;
-            }
-        }
-        for (const DataRecord& record : m_map->records) {
-            if (record.record != m_marked || record.list != m_list || record.emptySpan || !record.isBit() ||
-                record.position >= Data_Array_Size)
-                continue;
-            painter.setPen(QPen(Qt::black, 2));
-            painter.drawRect(cellRect(record.position).adjusted(0, 0, -1, -1));
-        }
-    }
+    paintDataMapLabels(painter, area, g.left, g.top);
+    paintDataMap(painter, m_map ? drawDataMap(*m_map, m_list) : MapDrawing{}, area, m_marked);
 }
 
 void DataMapView::mouseReleaseEvent(QMouseEvent* event)

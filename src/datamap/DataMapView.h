@@ -1,12 +1,10 @@
 #pragma once
 
-#include "datamap/DataFindings.h"
+#include "datamap/DataMapDrawing.h"
 
 #include <QWidget>
 
 #include <functional>
-
-class QPainter;
 
 // One of the converter's two data arrays drawn as a chart of its 1500 bytes,
 // 50 to a line: every rule's bytes filled in a colour of its own (a Bit rule
@@ -18,7 +16,7 @@ class DataMapView : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int Bytes_Per_Line = 50;
+    static constexpr int Bytes_Per_Line = MapDrawing::Bytes_Per_Line;
 
     // describe gives the text shown under the pointer for a record (its row,
     // mnemonic, data type and bytes).
@@ -36,12 +34,6 @@ public:
     QPoint byteCentre(int byte) const;
     // The records whose spans touch a byte, first record first.
     std::vector<const DataRecord*> recordsAt(int byte) const;
-
-    // A record's fill colour: spread round the colour wheel, light enough to
-    // print and to read black text over.
-    static QColor recordColour(int record);
-    // A byte that two rules share: hatched red, here and in the legend.
-    static void paintSharedByte(QPainter& painter, const QRect& cell);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -3,6 +3,7 @@
 #include "app/UiKit.h"
 #include "common/IpParsers.h"
 #include "datamap/DataFindingTexts.h"
+#include "datamap/DataMapPainter.h"
 #include "datamap/DataMapView.h"
 #include "lang/TextTable.h"
 #include "s7access/S7ProtocolModel.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr int Text_Tab_Read = 1214;
-constexpr int Text_Tab_Write = 1215;
 constexpr int Text_Address_Header = 1218;
 constexpr int Text_Port_Header = 1219;
 
@@ -28,7 +27,7 @@ QPixmap sharedByteSample(int size)
 {
     QPixmap picture(size, size);
     QPainter painter(&picture);
-    DataMapView::paintSharedByte(painter, picture.rect());
+    paintSharedCell(painter, picture.rect(), 1);
     painter.setPen(Qt::darkGray);
     painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
     return picture;

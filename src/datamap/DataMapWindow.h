@@ -11,19 +11,6 @@ class DataMapView;
 class S7ProtocolModel;
 class TextTable;
 
-// Text table entries of the data map window (the findings' own are in
-// DataFindingTexts.h).
-inline constexpr int Text_Data_Map = 1500;
-inline constexpr int Text_Data_Map_Hint = 1501;
-inline constexpr int Text_Bytes_Used = 1502;
-inline constexpr int Text_Connections = 1503;
-inline constexpr int Text_Read_Rules = 1504;
-inline constexpr int Text_Write_Rules = 1505;
-inline constexpr int Text_Of_10_Connections = 1506;
-inline constexpr int Text_Findings = 1507;
-inline constexpr int Text_Map_Hint = 1524;
-inline constexpr int Text_Shared_Bytes = 1525;
-
 // The data map: both data arrays as charts, the findings and the connection
 // table, for the lists as they stand in the editor (saved or not). It is a
 // window of the editor's own, so it stays usable beside the modal editor; a

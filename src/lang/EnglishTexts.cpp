@@ -440,6 +440,27 @@ static const EnglishText kEnglishTexts[] = {
     {1523, ": beyond row 512; the editor does not show it, but the device gets it"},
     {1524, "Point at a byte to see its rule; click it to go to the rule in the list"},
     {1525, "Bytes that two rules share: one value overwrites the other"},
+    // The configuration report.
+    {1600, "Configuration Report"},
+    {1601, "Configuration"},
+    {1602, "Program"},
+    {1603, "Date"},
+    {1604, "Folder"},
+    {1605, "On"},
+    {1606, "Off"},
+    {1607, "Disabled rules are listed after the enabled ones, in grey; the device does not get them."},
+    {1608, "Device Image"},
+    {1609, "What the Update Device step loads into the converter, compiled from the files of this report."},
+    {1610, "The configuration cannot be compiled: "},
+    {1611, "No rules"},
+    {1612, " enabled"},
+    {1613, " disabled"},
+    {1614, "Report"},
+    {1615, "Write a report of the configuration, as PDF or HTML, to print or to keep"},
+    {1616, "Save the Configuration Report"},
+    {1617, "PDF document (*.pdf)"},
+    {1618, "HTML page (*.html)"},
+    {1619, "The report is written, but no program was found to show it: "},
 };
 
 std::span<const EnglishText> englishTexts()

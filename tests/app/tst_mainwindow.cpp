@@ -81,6 +81,7 @@ private Q_SLOTS:
     void makerLinks();
     void startProgramBlocksInputButKeepsPainting();
     void updateDeviceCompilesOrStops();
+    void reportIsWrittenAndShown();
     void otherWindowsComeRightAfterTheFirstPaint();
     void startingLoadsNoNetworkLibrary();
 };
@@ -140,6 +141,7 @@ void TestMainWindow::laterStepsNeedAConfiguration_data()
     QTest::newRow("Set Communication") << "Btn_Prm_Gen";
     QTest::newRow("S7comm Access") << "Btn_S7_Protocol_Access";
     QTest::newRow("Update Device UDP") << "Btn_CreateBin";
+    QTest::newRow("Report") << "Btn_Report";
 }
 
 void TestMainWindow::laterStepsNeedAConfiguration()
@@ -324,7 +326,8 @@ void TestMainWindow::languageChangeReappliesEveryText()
     program.window->Timer_UpdateTimer(); // shows the update link
 
     // Every entry the main window and the two dialogs read, marked with its index.
-    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")), markedLanguage({{0, 26}, {100, 110}, {200, 207}}));
+    writeBytes(program.path(QStringLiteral("LANGUAGE/Test.lng")),
+               markedLanguage({{0, 26}, {100, 110}, {200, 207}, {1614, 1615}}));
     QString current = QStringLiteral("Test");
     Select_Lang(program.state.Text_Table, program.state.Language_Folder, current);
     program.window->Change_Language();
@@ -334,11 +337,10 @@ void TestMainWindow::languageChangeReappliesEveryText()
     QCOMPARE(labelText(window, "L_Step_3"), QStringLiteral("T3"));
     QCOMPARE(labelText(window, "L_Name_Conf"), QStringLiteral("T11"));
     QCOMPARE(labelText(window, "L_Name_Conf_L2"), QStringLiteral("Line 3"));
-    const QList<std::tuple<const char*, int, int>> buttons = {{"Btn_New", 15, 22},
-                                                              {"Btn_Open", 16, 23},
-                                                              {"Btn_Prm_Gen", 20, 24},
-                                                              {"Btn_S7_Protocol_Access", 21, 25},
-                                                              {"Btn_CreateBin", 17, 26}};
+    const QList<std::tuple<const char*, int, int>> buttons = {
+        {"Btn_New", 15, 22},        {"Btn_Open", 16, 23},
+        {"Btn_Prm_Gen", 20, 24},    {"Btn_S7_Protocol_Access", 21, 25},
+        {"Btn_Report", 1614, 1615}, {"Btn_CreateBin", 17, 26}};
     for (const auto& [name, caption, hint] : buttons) {
         QCOMPARE(program.button(name)->text(), QStringLiteral("T%1").arg(caption));
         QCOMPARE(program.button(name)->toolTip(), QStringLiteral("T%1").arg(hint));
@@ -508,6 +510,58 @@ void TestMainWindow::updateDeviceCompilesOrStops()
     QVERIFY(program.messages.messages.isEmpty());
     QCOMPARE(QFileInfo(bank1).size(), 2048);
     QCOMPARE(QFileInfo(bank2).size(), 28672);
+}
+
+void TestMainWindow::reportIsWrittenAndShown()
+{
+    Program program;
+    program.start();
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+    program.window->show();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    const auto clickReport = [&] { QTest::mouseClick(program.button("Btn_Report"), Qt::LeftButton); };
+
+    // The dialog proposes a PDF in the configuration's folder; the HTML the
+    // user picks instead is written and shown.
+    const QString html = program.path(QStringLiteral("out/Line 3.html"));
+    QVERIFY(QDir().mkpath(program.path(QStringLiteral("out"))));
+    program.messages.chosenFiles = {html};
+    clickReport();
+    QCOMPARE(program.messages.fileDialogs.size(), 1);
+    QCOMPARE(program.messages.fileDialogs[0],
+             QStringLiteral("Save the Configuration Report|") +
+                 program.path(QStringLiteral("PROJECTS/Line 3/Line 3 - Configuration Report.pdf")));
+    QVERIFY(program.messages.messages.isEmpty());
+    const QByteArray page = readBytes(html);
+    QVERIFY(page.startsWith("<!DOCTYPE html>"));
+    QVERIFY(page.contains("<td>Line 3</td>"));
+    QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(html)}));
+
+    // A name without a known ending becomes a PDF.
+    program.messages.chosenFiles = {program.path(QStringLiteral("out/paper"))};
+    clickReport();
+    QVERIFY(readBytes(program.path(QStringLiteral("out/paper.pdf"))).startsWith("%PDF-"));
+    QCOMPARE(catcher.urls.size(), 2);
+    QCOMPARE(catcher.urls[1], QUrl::fromLocalFile(program.path(QStringLiteral("out/paper.pdf"))));
+
+    // A cancelled dialog does nothing; a file that cannot be written or a
+    // configuration that cannot be loaded is an error, and nothing is shown.
+    clickReport();
+    program.messages.chosenFiles = {program.path(QStringLiteral("missing/r.pdf"))};
+    clickReport();
+    writeBytes(program.state.File_ParGen, "<Par_Gen><S7_Protocol_IP1>");
+    program.messages.chosenFiles = {program.path(QStringLiteral("out/broken.html"))};
+    clickReport();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.size(), 2);
+    QCOMPARE(program.messages.messages.size(), 2);
+    QCOMPARE(program.messages.messages[0].kind, FakeMessageService::Kind::Error);
+    QVERIFY2(program.messages.messages[0].text.contains(QStringLiteral("r.pdf")),
+             qPrintable(program.messages.messages[0].text));
+    QVERIFY2(program.messages.messages[1].text.contains(QStringLiteral("ParGen.xml")),
+             qPrintable(program.messages.messages[1].text));
+    QVERIFY(!QFileInfo::exists(program.path(QStringLiteral("out/broken.html"))));
 }
 
 void TestMainWindow::otherWindowsComeRightAfterTheFirstPaint()

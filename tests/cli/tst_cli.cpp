@@ -146,6 +146,7 @@ void TestCli::helpAndUsage()
     QVERIFY(help.out.contains("export DIR --list read|write [--output FILE]"));
     QVERIFY(help.out.contains("import DIR --list read|write FILE"));
     QVERIFY(help.out.contains("check [--json] DIR"));
+    QVERIFY(help.out.contains("report DIR --output FILE [--language LANGUAGE_FILE]"));
 
     const Run none = runCli({});
     QCOMPARE(none.exitCode, 2);

@@ -1,0 +1,91 @@
+#include "datamap/DataMapDrawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+quint8 channel(double value)
+{
+    return quint8(std::clamp(std::lround(value * 255.0), 0L, 255L));
+}
+
+// Hue, saturation and value from 0 to 1.
+MapColour fromHsv(double hue, double saturation, double value)
+{
+    const double h = std::fmod(hue, 1.0) * 6.0;
+    const int sector = int(h) % 6;
+    const double f = h - std::floor(h);
+    const double p = value * (1.0 - saturation);
+    const double q = value * (1.0 - saturation * f);
+    const double t = value * (1.0 - saturation * (1.0 - f));
+    switch (sector) {
+    case 0:
+        return {channel(value), channel(t), channel(p)};
+    case 1:
+        return {channel(q), channel(value), channel(p)};
+    case 2:
+        return {channel(p), channel(value), channel(t)};
+    case 3:
+        return {channel(p), channel(q), channel(value)};
+    case 4:
+        return {channel(t), channel(p), channel(value)};
+    default:
+        return {channel(value), channel(p), channel(q)};
+    }
+}
+
+} // namespace
+
+MapColour recordFill(int record)
+{
+    const double hue = std::fmod(0.13 + record * 0.6180339887, 1.0);
+    const double value = record % 2 == 0 ? 0.97 : 0.86;
+    return fromHsv(hue, 0.42, value);
+}
+
+MapColour darkerColour(MapColour colour, int factor)
+{
+    // Hue and saturation stay; the brightness scales every channel alike.
+    const auto scale = [factor](quint8 c) { return quint8(std::lround(c * 100.0 / factor)); };
+    return {scale(colour.r), scale(colour.g), scale(colour.b)};
+}
+
+MapDrawing drawDataMap(const DataMap& map, S7ListKind list)
+{
+    MapDrawing drawing;
+    const std::size_t index = dataListIndex(list);
+    const std::vector<int>& owner = map.byteOwner[index];
+    // Byte by byte from the first record that touches it, so the cost does
+    // not grow with the lengths of the rules.
+    for (int byte = 0; byte < Data_Array_Size && byte < int(owner.size()); ++byte) {
+        const int first = owner[std::size_t(byte)];
+        if (first < 0 || first >= int(map.records.size()))
+            continue;
+        const DataRecord& record = map.records[std::size_t(first)];
+        if (!record.isBit())
+            drawing.fills.push_back({byte, recordFill(record.record)});
+    }
+    for (const DataRecord& record : map.records) {
+        if (record.list != list || record.emptySpan || record.position >= Data_Array_Size)
+            continue;
+        if (record.isBit()) {
+            drawing.bits.push_back({record.position, record.startBit,
+                                    darkerColour(recordFill(record.record), Bit_Fill_Darker), record.record});
+            continue;
+        }
+        const int last = std::min(record.lastByte, Data_Array_Size - 1);
+        const MapColour frame = darkerColour(recordFill(record.record), Frame_Darker);
+        for (int start = record.firstByte; start <= last;) {
+            const int lineEnd = std::min(last, (mapLine(start) + 1) * MapDrawing::Bytes_Per_Line - 1);
+            drawing.frames.push_back({start, lineEnd, frame, record.record});
+            start = lineEnd + 1;
+        }
+    }
+    const std::vector<bool>& overlap = map.byteOverlap[index];
+    for (int byte = 0; byte < Data_Array_Size && byte < int(overlap.size()); ++byte) {
+        if (overlap[std::size_t(byte)])
+            drawing.sharedBytes.push_back(byte);
+    }
+    return drawing;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "datamap/DataFindings.h"
+
+#include <QtGlobal>
+
+#include <vector>
+
+// What a chart of one data array shows, in units of byte cells: the map
+// window, the report's SVG and its PDF all draw from this, so a rule has the
+// same colour and frame on the screen and on paper.
+
+struct MapColour
+{
+    quint8 r = 0;
+    quint8 g = 0;
+    quint8 b = 0;
+
+    bool operator==(const MapColour&) const = default;
+};
+
+// A record's fill: spread round the colour wheel (the golden angle keeps
+// neighbouring records apart in hue), light enough to print and to read black
+// text over.
+MapColour recordFill(int record);
+// The colour with its brightness divided by factor / 100 (150: two thirds).
+MapColour darkerColour(MapColour colour, int factor);
+// Bytes that two rules share are hatched in this red.
+inline constexpr MapColour Shared_Byte_Red{214, 39, 40};
+// The colours of a Bit rule's fill and of a rule's frame, from its fill.
+inline constexpr int Bit_Fill_Darker = 115;
+inline constexpr int Frame_Darker = 170;
+
+struct MapDrawing
+{
+    static constexpr int Bytes_Per_Line = 50;
+    static constexpr int Lines = (Data_Array_Size + Bytes_Per_Line - 1) / Bytes_Per_Line;
+
+    struct Fill
+    {
+        int byte;
+        MapColour colour;
+    };
+    // A Bit rule fills one eighth of its byte, bit 7 on the left.
+    struct BitFill
+    {
+        int byte;
+        int bit;
+        MapColour colour;
+        int record;
+    };
+    // A rule's bytes on one line, first to last; a rule running over several
+    // lines has one frame per line.
+    struct Frame
+    {
+        int firstByte;
+        int lastByte;
+        MapColour colour;
+        int record;
+    };
+
+    std::vector<Fill> fills; // whole bytes, coloured by the first record that touches them
+    std::vector<BitFill> bits;
+    std::vector<int> sharedBytes; // bytes two records share a bit of, in order
+    std::vector<Frame> frames;
+};
+
+// The chart of one list's array.
+MapDrawing drawDataMap(const DataMap& map, S7ListKind list);
+
+// The column and line of a byte in the chart.
+inline int mapColumn(int byte)
+{
+    return byte % MapDrawing::Bytes_Per_Line;
+}
+inline int mapLine(int byte)
+{
+    return byte / MapDrawing::Bytes_Per_Line;
+}

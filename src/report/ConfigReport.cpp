@@ -1,0 +1,254 @@
+#include "report/ConfigReport.h"
+
+#include "app/SharedState.h"
+#include "common/IpParsers.h"
+#include "datamap/DataFindingTexts.h"
+#include "image/BankDecode.h"
+#include "image/Compile.h"
+#include "lang/TextTable.h"
+#include "params/ParGenLayout.h"
+#include "params/ParGenModel.h"
+#include "s7access/S7Csv.h"
+#include "s7access/S7ProtocolModel.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int Text_Set_Communication = 20;
+
+QString fieldText(const ParGenModel& model, QStringView name)
+{
+    const ParGenField* field = findParGenField(name);
+    if (!field)
+        return {};
+    return field->kind == ParGenField::Kind::Text ? model.*(field->text) : QString();
+}
+
+bool flagOn(const ParGenModel& model, QStringView name)
+{
+    const ParGenField* field = findParGenField(name);
+    return field && field->kind == ParGenField::Kind::Flag && model.*(field->flag);
+}
+
+// The value a row of the Set Communication window shows, as one text: an
+// address as its four octets, a time with its unit, a flag as On or Off, and
+// a flag with a value as the value when it is on.
+QString rowValue(const ParGenModel& model, const ParGenRow& row, const TextTable& texts)
+{
+    QString value;
+    if (row.right == ParGenRow::Right::Octets) {
+        QStringList octets;
+        for (int n = 1; n <= 4; ++n)
+            octets.append(fieldText(model, octetName(row.field, n)));
+        value = octets.join(QLatin1Char('.'));
+    } else if (row.right == ParGenRow::Right::Edit) {
+        value = fieldText(model, row.field);
+        if (row.field == u"S7_Protocol_TimeOut")
+            value += QStringLiteral(" ms");
+        else if (row.field == u"S7_Protocol_Reset_TimeOut")
+            value += QStringLiteral(" s");
+    }
+    if (row.left != ParGenRow::Left::CheckBox)
+        return value;
+    if (!flagOn(model, row.flag))
+        return texts.text(Text_Report_Off);
+    return value.isEmpty() ? texts.text(Text_Report_On) : texts.text(Text_Report_On) + QStringLiteral(", ") + value;
+}
+
+std::vector<ReportGroup> parameterGroups(const ParGenModel& model, const TextTable& texts)
+{
+    std::vector<ReportGroup> groups;
+    for (const ParGenPanel& panel : ParGen_Panels) {
+        ReportGroup group{panel.number.toString() + texts.text(panel.title), {}};
+        for (const ParGenRow& row : panel.rows) {
+            // The converter has no Wi-Fi: the window shows that row greyed
+            // out for good, and paper has no use for it.
+            if (row.enabled == ParGenRow::Enabled::Never)
+                continue;
+            group.fields.push_back({texts.text(row.caption), rowValue(model, row, texts)});
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+bool ruleEnabled(const S7RuleList& list, int rule)
+{
+    // The compile takes a rule exactly when its Enable is "Y".
+    return list.field(rule, S7Field::Enable) == u"Y";
+}
+
+bool blankRule(const S7RuleList& list, int rule)
+{
+    for (S7Field field : list.fields()) {
+        if (field != S7Field::Enable && !list.field(rule, field).trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+ReportRules ruleSection(const S7RuleList& list, const TextTable& texts)
+{
+    const S7ListKind kind = list.kind();
+    ReportRules section;
+    section.id = kind == S7ListKind::Read ? QStringLiteral("read-rules") : QStringLiteral("write-rules");
+    section.title = texts.text(kind == S7ListKind::Read ? Text_Tab_Read : Text_Tab_Write);
+    ReportTable& table = section.table;
+    table.headers.append(
+        texts.text(kind == S7ListKind::Read ? Text_Row_Number_Header_Read : Text_Row_Number_Header_Write));
+    for (S7Field field : list.fields()) {
+        if (field == S7Field::Mnemonic)
+            table.wrapColumn = int(table.headers.size());
+        table.headers.append(texts.text(s7HeaderTextIndex(kind, field)));
+    }
+    // Enabled rules first, in their order; the disabled ones after them.
+    const int rows = s7CsvRowCount(list);
+    int enabled = 0;
+    int disabled = 0;
+    for (bool wanted : {true, false}) {
+        for (int rule = 1; rule <= rows; ++rule) {
+            if (ruleEnabled(list, rule) != wanted || blankRule(list, rule))
+                continue;
+            ReportTable::Row row;
+            row.dimmed = !wanted;
+            row.cells.append(QString::number(rule));
+            for (S7Field field : list.fields())
+                row.cells.append(list.field(rule, field));
+            table.rows.push_back(std::move(row));
+            ++(wanted ? enabled : disabled);
+        }
+    }
+    section.summary = table.rows.empty()
+                          ? texts.text(Text_Report_No_Rules)
+                          : QString::number(enabled) + texts.text(Text_Report_Enabled) + QStringLiteral(", ") +
+                                QString::number(disabled) + texts.text(Text_Report_Disabled);
+    return section;
+}
+
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+void addImage(ConfigReport& report, const BankImages& images, const TextTable& texts)
+{
+    const DataMap map = analyseImages(images);
+
+    report.connectionsSummary = QString::number(map.connections.size()) + texts.text(Text_Of_10_Connections);
+    for (const DataConnection& connection : map.connections)
+        report.connections.rows.push_back(
+            {{ipAddressText(connection.address), QString::number(connection.port),
+              QString::number(connection.readRules), QString::number(connection.writeRules)},
+             false});
+
+    for (S7ListKind list : {S7ListKind::Read, S7ListKind::Write}) {
+        const std::size_t index = dataListIndex(list);
+        report.maps.push_back({list == S7ListKind::Read ? QStringLiteral("map-read") : QStringLiteral("map-write"),
+                               texts.text(list == S7ListKind::Read ? Text_Tab_Read : Text_Tab_Write) +
+                                   QStringLiteral(": ") + QString::number(map.bytesUsed[index]) +
+                                   texts.text(Text_Bytes_Used),
+                               drawDataMap(map, list)});
+    }
+    for (const DataFinding& finding : map.findings)
+        report.findings.append(datamaptexts::findingText(finding, texts));
+    if (report.findings.isEmpty())
+        report.findings.append(texts.text(Text_No_Findings));
+
+    const DecodeResult decoded = decodeBanks(images.bank1, images.bank2);
+    const auto blockNumber = [&decoded](QStringView name) {
+        for (const DecodedBlockField& field : decoded.banks.block) {
+            if (field.name == name)
+                return field.number;
+        }
+        return quint32(0);
+    };
+    const quint32 checksum = blockNumber(u"Block_Checksum");
+    report.imageFields = {
+        {QStringLiteral("Rule_Count"), QString::number(blockNumber(u"Rule_Count"))},
+        {QStringLiteral("Block_Checksum"),
+         QStringLiteral("%1 (0x%2)")
+             .arg(checksum)
+             .arg(QStringLiteral("%1").arg(checksum, 8, 16, QLatin1Char('0')).toUpper())},
+        {QStringLiteral("SHA-256 bank1.bin"), sha256(images.bank1)},
+        {QStringLiteral("SHA-256 bank2.bin"), sha256(images.bank2)},
+    };
+}
+
+} // namespace
+
+bool hasDimmedRows(const ReportTable& table)
+{
+    return std::any_of(table.rows.begin(), table.rows.end(), [](const ReportTable::Row& row) { return row.dimmed; });
+}
+
+ReportBuild buildConfigReport(const QString& folder, const TextTable& texts, const QDateTime& when)
+{
+    ReportBuild build;
+    // Each file is read once: the lists and parameters shown are exactly the
+    // ones the image is compiled from.
+    const FileBytes parGenFile = FileBytes::of(parGenPath(folder));
+    const FileBytes rulesFile = FileBytes::of(s7ProtocolPath(folder));
+    const ParGenLoad parameters = LoadParGen(parGenFile);
+    if (!parameters.ok()) {
+        build.error = parameters.error;
+        return build;
+    }
+    auto rules = std::make_unique<S7ProtocolModel>();
+    const S7LoadResult loaded = rules->Load(rulesFile);
+    if (!loaded.ok()) {
+        build.error = loaded.error;
+        return build;
+    }
+
+    ConfigReport& report = build.report;
+    report.title = texts.text(Text_Report_Title);
+    report.configurationName = QFileInfo(QDir::cleanPath(folder)).fileName();
+    report.dateTime = when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    report.titleFields = {
+        {texts.text(Text_Report_Configuration), report.configurationName},
+        {texts.text(930), parameters.model.Eth_Conn_Device_Name},
+        {texts.text(Text_Report_Program),
+         Shared_State::SW_Title.trimmed() + QLatin1Char(' ') + Shared_State::SW_Version},
+        {texts.text(Text_Report_Date), report.dateTime},
+        {texts.text(Text_Report_Folder), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())},
+    };
+
+    report.parametersTitle = texts.text(Text_Set_Communication);
+    report.parameters = parameterGroups(parameters.model, texts);
+
+    report.connectionsTitle = texts.text(Text_Connections);
+    report.connections.headers = {texts.text(s7HeaderTextIndex(S7ListKind::Read, S7Field::PLC_Address)),
+                                  texts.text(s7HeaderTextIndex(S7ListKind::Read, S7Field::PLC_Port)),
+                                  texts.text(Text_Read_Rules), texts.text(Text_Write_Rules)};
+
+    report.rules = {ruleSection(rules->readList(), texts), ruleSection(rules->writeList(), texts)};
+    report.disabledNote = texts.text(Text_Report_Disabled_Note);
+
+    report.mapTitle = texts.text(Text_Data_Map);
+    report.sharedBytesLegend = texts.text(Text_Shared_Bytes);
+    report.findingsTitle = texts.text(Text_Findings);
+    report.imageTitle = texts.text(Text_Report_Image);
+    report.imageNote = texts.text(Text_Report_Image_Note);
+
+    const CompileResult compiled = Compile_Images(parGenFile, rulesFile);
+    if (compiled.ok)
+        addImage(report, compiled.images, texts);
+    else
+        report.compileError = texts.text(Text_Report_Not_Compiled) + compiled.error;
+    // An empty value would read as a gap in the paper.
+    for (std::vector<ReportField>* fields : {&report.titleFields, &report.parameters[0].fields,
+                                             &report.parameters[1].fields, &report.parameters[2].fields}) {
+        for (ReportField& field : *fields) {
+            if (field.value.trimmed().isEmpty())
+                field.value = QStringLiteral("\u2014");
+        }
+    }
+    build.ok = true;
+    return build;
+}
