@@ -70,9 +70,25 @@ QString gridTable(const ReportTable& table)
     return html + QStringLiteral("</tbody>\n</table>\n");
 }
 
+// A byte two rules share: red, hatched in white. The lines lie inside the
+// square, so no clipping and no pattern is needed, which every SVG renderer
+// draws alike.
+QString sharedByteSvg(int x, int y)
+{
+    return QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"10\" height=\"10\" fill=\"%3\"/><path d=\"M%1 %4L%5 %2"
+                          "M%1 %6L%7 %2M%5 %6L%7 %4\" stroke=\"#fff\" stroke-width=\"1.1\"/>")
+        .arg(x)
+        .arg(y)
+        .arg(colour(Shared_Byte_Red))
+        .arg(y + 5)
+        .arg(x + 5)
+        .arg(y + 10)
+        .arg(x + 10);
+}
+
 } // namespace
 
-QString dataMapSvg(const MapDrawing& drawing, const QString& idSuffix, const QString& title)
+QString dataMapSvg(const MapDrawing& drawing, const QString& title)
 {
     // User units: a byte's cell is 10 wide; labels take the room left and above.
     constexpr int Cell = 10;
@@ -82,7 +98,6 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& idSuffix, const QSt
     constexpr int Height = Top + MapDrawing::Lines * Cell + 2;
     const auto x = [](int byte) { return Left + mapColumn(byte) * Cell; };
     const auto y = [](int byte) { return Top + mapLine(byte) * Cell; };
-    const QString hatch = QStringLiteral("hatch-") + idSuffix;
 
     QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %1 %2\" width=\"%1\" "
                                  "height=\"%2\" role=\"img\" font-family=\"DejaVu Sans, Arial, sans-serif\" "
@@ -90,11 +105,6 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& idSuffix, const QSt
                       .arg(Width)
                       .arg(Height);
     svg += QStringLiteral("<title>") + esc(title) + QStringLiteral("</title>\n");
-    svg += QStringLiteral("<defs><pattern id=\"%1\" width=\"3.4\" height=\"3.4\" patternUnits=\"userSpaceOnUse\" "
-                          "patternTransform=\"rotate(45)\"><rect width=\"3.4\" height=\"3.4\" fill=\"%2\"/>"
-                          "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"3.4\" stroke=\"#fff\" stroke-width=\"1.2\"/>"
-                          "</pattern></defs>\n")
-               .arg(hatch, colour(Shared_Byte_Red));
     for (int line = 0; line < MapDrawing::Lines; ++line)
         svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
                    .arg(Left - 3)
@@ -120,10 +130,7 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& idSuffix, const QSt
                    .arg(colour(bit.colour));
     svg += QStringLiteral("</g>\n<g class=\"shared\">");
     for (int byte : drawing.sharedBytes)
-        svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"10\" height=\"10\" fill=\"url(#%3)\"/>")
-                   .arg(x(byte))
-                   .arg(y(byte))
-                   .arg(hatch);
+        svg += sharedByteSvg(x(byte), y(byte));
     // The grid, a stronger line every ten bytes.
     QString thin;
     QString strong;
@@ -187,18 +194,13 @@ QByteArray reportToHtml(const ConfigReport& report)
         html += QStringLiteral("<p class=\"error\">") + esc(report.compileError) + QStringLiteral("</p>\n");
     for (const ReportMap& map : report.maps) {
         html += QStringLiteral("<figure id=\"%1\">\n<figcaption>").arg(map.id) + esc(map.title) +
-                QStringLiteral("</figcaption>\n") + dataMapSvg(map.drawing, map.id, map.title) +
-                QStringLiteral("</figure>\n");
+                QStringLiteral("</figcaption>\n") + dataMapSvg(map.drawing, map.title) + QStringLiteral("</figure>\n");
     }
     if (!report.maps.empty()) {
         html += QStringLiteral("<p class=\"legend\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" "
-                               "height=\"12\" viewBox=\"0 0 10 10\"><defs><pattern id=\"hatch-legend\" width=\"3.4\" "
-                               "height=\"3.4\" patternUnits=\"userSpaceOnUse\" patternTransform=\"rotate(45)\"><rect "
-                               "width=\"3.4\" height=\"3.4\" fill=\"%1\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"3.4\" "
-                               "stroke=\"#fff\" stroke-width=\"1.2\"/></pattern></defs><rect width=\"10\" "
-                               "height=\"10\" fill=\"url(#hatch-legend)\"/></svg>")
-                    .arg(colour(Shared_Byte_Red)) +
-                esc(report.sharedBytesLegend) + QStringLiteral("</p>\n");
+                               "height=\"12\" viewBox=\"0 0 10 10\">") +
+                sharedByteSvg(0, 0) + QStringLiteral("</svg>") + esc(report.sharedBytesLegend) +
+                QStringLiteral("</p>\n");
         html += QStringLiteral("<h3>") + esc(report.findingsTitle) + QStringLiteral("</h3>\n<ul class=\"findings\">\n");
         for (const QString& finding : report.findings)
             html += QStringLiteral("<li>") + esc(finding) + QStringLiteral("</li>\n");

@@ -9,6 +9,5 @@
 // well-formed XML, so any XML reader can take it apart.
 QByteArray reportToHtml(const ConfigReport& report);
 
-// One data-array chart as an SVG element; idSuffix keeps the ids of two
-// charts in one page apart.
-QString dataMapSvg(const MapDrawing& drawing, const QString& idSuffix, const QString& title);
+// One data-array chart as an SVG element.
+QString dataMapSvg(const MapDrawing& drawing, const QString& title);

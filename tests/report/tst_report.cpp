@@ -536,10 +536,9 @@ void TestReport::mapSvgDrawsEveryByte()
             frames = group->all("rect").size();
     }
     QCOMPARE(frames, std::size_t(3)); // the DWord runs over two lines: 48-49 and 50-51; the Word one
-    const Node* writeFigure = page->byId(QStringLiteral("map-write"));
-    QVERIFY(writeFigure);
-    // The two charts keep their own hatch patterns.
-    QVERIFY(figure->all("pattern").front()->attribute("id") != writeFigure->all("pattern").front()->attribute("id"));
+    // Drawn without patterns or references, which some renderers lack.
+    QVERIFY(figure->all("pattern").empty());
+    QVERIFY(!reportToHtml(build.report).contains("url("));
 }
 
 void TestReport::fullConfigurationAsPdf()
