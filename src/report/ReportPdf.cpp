@@ -169,6 +169,8 @@ private:
     qreal right() const { return m_pageWidth - mm(15); }
     qreal width() const { return right() - left(); }
     qreal bottom() const { return m_pageHeight - mm(18); }
+    // The most a value or a table cell takes on paper.
+    qreal quarterPage() const { return (bottom() - mm(15)) / 4; }
 
     void startPage(QPageLayout::Orientation orientation)
     {
@@ -248,12 +250,12 @@ private:
         const QFont labelFont = font(9);
         const QFont valueFont = font(9, true, mono);
         for (const ReportField& field : list) {
+            const QString value = fitCell(field.value, valueFont, width() - labelWidth, quarterPage());
             const qreal height = std::max(textHeight(labelFont, labelWidth - mm(3), field.label),
-                                          textHeight(valueFont, width() - labelWidth, field.value));
+                                          textHeight(valueFont, width() - labelWidth, value));
             need(height, m_orientation);
             drawText(QRectF(left(), m_y, labelWidth - mm(3), height), labelFont, Note_Colour, field.label);
-            drawText(QRectF(left() + labelWidth, m_y, width() - labelWidth, height), valueFont, Text_Colour,
-                     field.value);
+            drawText(QRectF(left() + labelWidth, m_y, width() - labelWidth, height), valueFont, Text_Colour, value);
             m_y += height + mm(1.2);
         }
     }
@@ -379,6 +381,35 @@ private:
         line(QPointF(left(), m_y + height), QPointF(left() + tableWidth, m_y + height), Cell_Line, mm(0.15));
     }
 
+    // A cell's text as printed: whole when it takes at most maxHeight, else
+    // cut after the last line that fits and marked with an ellipsis. The
+    // HTML page keeps every text whole; on paper a text of pages would bury
+    // the table (and take its time to lay out).
+    QString fitCell(const QString& text, const QFont& f, qreal width, qreal maxHeight) const
+    {
+        if (fitsOneLine(f, width, text))
+            return text;
+        const QFontMetricsF metrics(f, &m_writer);
+        // No more characters than the narrowest could fill the lines with.
+        const qreal narrowest = std::max(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'.')) * 0.5;
+        const qsizetype most = qsizetype((maxHeight / metrics.height() + 1) * (width / narrowest + 1));
+        QString fitted = text.size() > most ? text.left(most) : text;
+        QTextLayout layout(withLineSeparators(fitted), f, &m_writer);
+        if (layoutText(layout, width) <= maxHeight && fitted.size() == text.size())
+            return text;
+        int lines = 0;
+        while (lines < layout.lineCount() &&
+               layout.lineAt(lines).position().y() + layout.lineAt(lines).height() <= maxHeight)
+            ++lines;
+        lines = std::max(lines, 1);
+        const QTextLine last = layout.lineAt(lines - 1);
+        // Room for the ellipsis at the end of the last line kept.
+        qsizetype end = last.textStart() + last.textLength();
+        if (lines < layout.lineCount() || end < text.size())
+            end = std::max<qsizetype>(last.textStart(), end - 2);
+        return fitted.left(end).trimmed() + QStringLiteral("\u2026");
+    }
+
     void table(const ReportTable& table, qreal points)
     {
         const QFont bodyFont = font(points);
@@ -390,19 +421,27 @@ private:
             drawRow(table.headers, widths, headerFont, padding, headerHeight, Text_Colour, Header_Fill);
             m_y += headerHeight;
         };
-        const qreal firstRow = table.rows.empty() ? 0 : rowHeight(table.rows.front().cells, widths, bodyFont, padding);
+        // No row is taller than a quarter of a page.
+        const qreal cellHeight = quarterPage();
+        const auto fitted = [&](const ReportTable::Row& row) {
+            QStringList cells;
+            for (int c = 0; c < int(widths.size()); ++c)
+                cells.append(fitCell(row.cells.value(c), bodyFont, widths[std::size_t(c)] - 2 * padding, cellHeight));
+            return cells;
+        };
+        const qreal firstRow =
+            table.rows.empty() ? 0 : rowHeight(fitted(table.rows.front()), widths, bodyFont, padding);
         need(headerHeight + firstRow, m_orientation);
         header();
         int stripe = 0;
         for (const ReportTable::Row& row : table.rows) {
-            // A row taller than a whole page is cut at the page's end.
-            const qreal height =
-                std::min(rowHeight(row.cells, widths, bodyFont, padding), bottom() - mm(15) - headerHeight - mm(25));
+            const QStringList cells = fitted(row);
+            const qreal height = rowHeight(cells, widths, bodyFont, padding);
             if (m_y + height > bottom()) {
                 startPage(m_orientation);
                 header();
             }
-            drawRow(row.cells, widths, bodyFont, padding, height, row.dimmed ? Dimmed_Colour : Text_Colour,
+            drawRow(cells, widths, bodyFont, padding, height, row.dimmed ? Dimmed_Colour : Text_Colour,
                     stripe++ % 2 == 1 ? Stripe_Fill : QColor());
             m_y += height;
         }

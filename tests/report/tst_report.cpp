@@ -276,6 +276,7 @@ private Q_SLOTS:
     void configurationThatDoesNotCompile();
     void mapSvgDrawsEveryByte();
     void fullConfigurationAsPdf();
+    void hugeTextsAreCutOnPaper();
     void commandLine_data();
     void commandLine();
     void commandLineLanguageAndFailures();
@@ -636,6 +637,41 @@ void TestReport::fullConfigurationAsPdf()
                               pageTexts[page].contains(QStringLiteral("of 1500 bytes used")));
     QVERIFY(mapPage);
     QVERIFY(pageTexts[pages - 1].contains(QStringLiteral("Block_Checksum")));
+}
+
+void TestReport::hugeTextsAreCutOnPaper()
+{
+    // Texts of pages (a device name or a Mnemonic of 60 000 characters) are
+    // cut on paper after a quarter of a page, with an ellipsis; the HTML page
+    // keeps them whole.
+    const QString huge = QStringLiteral("word ").repeated(12000);
+    const auto hostile = [&huge](ParGenModel& p, S7ProtocolModel& rules) {
+        p.Eth_Conn_Device_Name = huge;
+        for (int row = 1; row <= 8; ++row)
+            setRule(rules.readList(), row, {"Y", "10.0.0.1", "102", "Word", QString::number(row * 2), "0", huge});
+    };
+    std::unique_ptr<QTemporaryDir> dir(makeConfiguration(hostile));
+    QVERIFY(dir);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build =
+        buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
+    QVERIFY(build.ok);
+    QVERIFY(reportToHtml(build.report).contains(huge.toUtf8()));
+    const QString pdf = dir->filePath(QStringLiteral("huge.pdf"));
+    QVERIFY(writeReportFile(build.report, pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const qsizetype pages = printed.count(u'\f');
+    // The parameters page, two pages of eight quarter-page rows, the empty
+    // write list, the maps and the findings: far from the 80 pages the
+    // texts would fill.
+    QVERIFY2(pages >= 4 && pages <= 8, qPrintable(QString::number(pages)));
+    // The device name in the title block and under Ethernet Connection, and
+    // the eight Mnemonics.
+    QCOMPARE(printed.count(QChar(0x2026)), qsizetype(10));
 }
 
 void TestReport::commandLine_data()
