@@ -305,11 +305,14 @@ private:
             table(rules.table, 6.5);
     }
 
-    // Column widths: each column as wide as its widest text (and its header),
-    // the wrapped column taking what is left. When that is too little, the
-    // columns give up room down to their header's longest word, in proportion
-    // to what they have above it; only when even that does not fit do words
-    // break. A table without a wrapped column may end short of the margin.
+    // Column widths: each column as wide as its widest text and its header's
+    // longest word (a header may go on two lines beside a wrapped column; a
+    // small table takes its headers whole), the wrapped column taking what is
+    // left. When that is too little, the headers give way first: a column
+    // shrinks toward its widest text, in proportion to the room it has above
+    // it, and a long header word breaks. Only when even the texts do not fit
+    // do they break too. A table without a wrapped column may end short of
+    // the margin.
     std::vector<qreal> columnWidths(const ReportTable& table, const QFont& bodyFont, const QFont& headerFont,
                                     qreal padding) const
     {
@@ -317,36 +320,37 @@ private:
         const QFontMetricsF header(headerFont, &m_writer);
         // A text exactly as wide as its column would be broken by rounding.
         const qreal Slack = mm(0.4);
+        const bool wraps = table.wrapColumn >= 0;
         const std::size_t columns = std::size_t(table.headers.size());
         std::vector<qreal> widths(columns, 0);
-        std::vector<qreal> minimum(columns, 0);
+        std::vector<qreal> texts(columns, 0); // the widest text of each column
         for (std::size_t c = 0; c < columns; ++c) {
             const QString& title = table.headers[int(c)];
-            for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                minimum[c] = std::max(minimum[c], header.horizontalAdvance(word) + 2 * padding + Slack);
-            // Beside a wrapped column, a header's words may go on two lines
-            // rather than take room from it.
-            qreal widest = table.wrapColumn >= 0
-                               ? minimum[c]
-                               : std::max(minimum[c], header.horizontalAdvance(title) + 2 * padding + Slack);
-            if (int(c) != table.wrapColumn) {
-                for (const ReportTable::Row& row : table.rows)
-                    widest = std::max(widest, body.horizontalAdvance(row.cells.value(int(c))) + 2 * padding + Slack);
+            qreal headerWidth = 0;
+            if (wraps) {
+                for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    headerWidth = std::max(headerWidth, header.horizontalAdvance(word));
+            } else {
+                headerWidth = header.horizontalAdvance(title);
             }
-            widths[c] = std::min(widest, std::max(minimum[c], width() * 0.25));
-        }
-        const bool wraps = table.wrapColumn >= 0;
-        if (wraps) {
-            const std::size_t rest = std::size_t(table.wrapColumn);
-            widths[rest] = minimum[rest] = std::max(minimum[rest], mm(35));
+            qreal widest = 0;
+            if (int(c) == table.wrapColumn) {
+                widest = mm(35);
+            } else {
+                for (const ReportTable::Row& row : table.rows)
+                    widest = std::max(widest, body.horizontalAdvance(row.cells.value(int(c))));
+                widest = std::min(widest + 2 * padding + Slack, width() * 0.25);
+            }
+            texts[c] = widest;
+            widths[c] = std::max(widest, headerWidth + 2 * padding + Slack);
         }
         const qreal total = std::accumulate(widths.begin(), widths.end(), 0.0);
-        const qreal least = std::accumulate(minimum.begin(), minimum.end(), 0.0);
+        const qreal least = std::accumulate(texts.begin(), texts.end(), 0.0);
         if (total > width()) {
             const qreal keep = least >= width() ? 0 : (width() - least) / (total - least);
             const qreal scale = least >= width() ? width() / least : 1;
             for (std::size_t c = 0; c < columns; ++c)
-                widths[c] = (minimum[c] + (widths[c] - minimum[c]) * keep) * scale;
+                widths[c] = (texts[c] + (widths[c] - texts[c]) * keep) * scale;
         } else if (wraps) {
             widths[std::size_t(table.wrapColumn)] += width() - total;
         }
@@ -369,13 +373,10 @@ private:
             fill(QRectF(left(), m_y, tableWidth, height), background);
         qreal x = left();
         for (std::size_t c = 0; c < widths.size(); ++c) {
-            if (m_painter) {
-                m_painter->save();
-                m_painter->setClipRect(QRectF(x, m_y, widths[c], height));
-                drawText(QRectF(x + padding, m_y + Row_Padding, widths[c] - 2 * padding, height - 2 * Row_Padding), f,
-                         colour, cells.value(int(c)));
-                m_painter->restore();
-            }
+            // Every text fits its cell: it wraps within the width, and the
+            // row is as tall as its tallest (cut) text.
+            drawText(QRectF(x + padding, m_y + Row_Padding, widths[c] - 2 * padding, height - 2 * Row_Padding), f,
+                     colour, cells.value(int(c)));
             x += widths[c];
         }
         line(QPointF(left(), m_y + height), QPointF(left() + tableWidth, m_y + height), Cell_Line, mm(0.15));
