@@ -283,13 +283,21 @@ private:
         }
     }
 
+    // The heading of a section drawn from the compiled image; without an
+    // image, the reason in its place, and false.
+    bool imageSection(const QString& title, qreal keepWith)
+    {
+        heading(title, 13, keepWith);
+        if (m_report.compileError.isEmpty())
+            return true;
+        paragraph(m_report.compileError, Error_Colour, 9, true);
+        return false;
+    }
+
     void connections()
     {
-        heading(m_report.connectionsTitle, 13, mm(20));
-        if (!m_report.compileError.isEmpty()) {
-            paragraph(m_report.compileError, Error_Colour, 9, true);
+        if (!imageSection(m_report.connectionsTitle, mm(20)))
             return;
-        }
         paragraph(m_report.connectionsSummary, Note_Colour);
         table(m_report.connections, 8.5);
     }
@@ -452,11 +460,8 @@ private:
     void dataMap()
     {
         startPage(QPageLayout::Portrait);
-        heading(m_report.mapTitle, 13, mm(20));
-        if (!m_report.compileError.isEmpty()) {
-            paragraph(m_report.compileError, Error_Colour, 9, true);
+        if (!imageSection(m_report.mapTitle, mm(20)))
             return;
-        }
         const QFont captionFont = font(9.5, true);
         const QFont labelFont = font(6);
         const qreal labelWidth = QFontMetricsF(labelFont, &m_writer).horizontalAdvance(QStringLiteral("1450")) + mm(2);
@@ -504,11 +509,8 @@ private:
 
     void deviceImage()
     {
-        heading(m_report.imageTitle, 13, mm(30));
-        if (!m_report.compileError.isEmpty()) {
-            paragraph(m_report.compileError, Error_Colour, 9, true);
+        if (!imageSection(m_report.imageTitle, mm(30)))
             return;
-        }
         paragraph(m_report.imageNote, Note_Colour);
         fields(m_report.imageFields, labelColumn({&m_report.imageFields}), true);
     }
