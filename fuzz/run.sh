@@ -22,7 +22,7 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
 fi
 SECONDS_PER_TARGET=$1
 BUILD_DIR=$(mkdir -p "${2:-$GC_ROOT/build-fuzz}" && cd "${2:-$GC_ROOT/build-fuzz}" && pwd)
-ALL_TARGETS=(pargen s7protocol compile settings lang csv)
+ALL_TARGETS=(pargen s7protocol compile settings lang csv report)
 read -r -a TARGETS <<<"${FUZZ_TARGETS:-${ALL_TARGETS[*]}}"
 PARALLEL=${FUZZ_PARALLEL:-1}
 

@@ -189,11 +189,16 @@ bool hasDimmedRows(const ReportTable& table)
 
 ReportBuild buildConfigReport(const QString& folder, const TextTable& texts, const QDateTime& when)
 {
-    ReportBuild build;
     // Each file is read once: the lists and parameters shown are exactly the
     // ones the image is compiled from.
-    const FileBytes parGenFile = FileBytes::of(parGenPath(folder));
-    const FileBytes rulesFile = FileBytes::of(s7ProtocolPath(folder));
+    return buildConfigReport(FileBytes::of(parGenPath(folder)), FileBytes::of(s7ProtocolPath(folder)), folder, texts,
+                             when);
+}
+
+ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rulesFile, const QString& folder,
+                              const TextTable& texts, const QDateTime& when)
+{
+    ReportBuild build;
     const ParGenLoad parameters = LoadParGen(parGenFile);
     if (!parameters.ok()) {
         build.error = parameters.error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SafeFile.h"
 #include "datamap/DataMapDrawing.h"
 
 #include <QDateTime>
@@ -99,6 +100,9 @@ struct ReportBuild
 // still gets its report, with the reason in place of the image. Fails only
 // when ParGen.xml or S7_Protocol.xml cannot be loaded.
 ReportBuild buildConfigReport(const QString& folder, const TextTable& texts, const QDateTime& when);
+// The same from the two files' bytes; folder only names the configuration.
+ReportBuild buildConfigReport(const FileBytes& parGen, const FileBytes& rules, const QString& folder,
+                              const TextTable& texts, const QDateTime& when);
 
 // Text table entries of the report.
 inline constexpr int Text_Report_Title = 1600;

@@ -88,14 +88,55 @@ QString sharedByteSvg(int x, int y)
 
 } // namespace
 
+namespace {
+
+// User units of the chart: a byte's cell is 10 wide; labels take the room
+// left and above.
+constexpr int Cell = 10;
+constexpr int Left = 30;
+constexpr int Top = 14;
+
+// What every chart has: the byte numbers and the white ground.
+QString chartGround()
+{
+    QString svg;
+    for (int line = 0; line < MapDrawing::Lines; ++line)
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
+                   .arg(Left - 3)
+                   .arg(Top + line * Cell + 7.5)
+                   .arg(line * MapDrawing::Bytes_Per_Line);
+    for (int column = 0; column < MapDrawing::Bytes_Per_Line; column += 10)
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\">+%3</text>").arg(Left + column * Cell).arg(Top - 3).arg(column);
+    return svg + QStringLiteral("\n<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#fff\"/>\n")
+                     .arg(Left)
+                     .arg(Top)
+                     .arg(MapDrawing::Bytes_Per_Line * Cell)
+                     .arg(MapDrawing::Lines * Cell);
+}
+
+// The grid over the fills, a stronger line every ten bytes.
+QString chartGrid()
+{
+    QString thin;
+    QString strong;
+    for (int column = 0; column <= MapDrawing::Bytes_Per_Line; ++column)
+        (column % 10 == 0 ? strong : thin) +=
+            QStringLiteral("M%1 %2V%3").arg(Left + column * Cell).arg(Top).arg(Top + MapDrawing::Lines * Cell);
+    for (int line = 0; line <= MapDrawing::Lines; ++line)
+        (line % 10 == 0 ? strong : thin) +=
+            QStringLiteral("M%1 %2H%3").arg(Left).arg(Top + line * Cell).arg(Left + MapDrawing::Bytes_Per_Line * Cell);
+    return QStringLiteral("<path d=\"%1\" stroke=\"#c8c8c8\" stroke-width=\"0.5\" fill=\"none\"/>\n").arg(thin) +
+           QStringLiteral("<path d=\"%1\" stroke=\"#808080\" stroke-width=\"0.6\" fill=\"none\"/>\n").arg(strong);
+}
+
+} // namespace
+
 QString dataMapSvg(const MapDrawing& drawing, const QString& title)
 {
-    // User units: a byte's cell is 10 wide; labels take the room left and above.
-    constexpr int Cell = 10;
-    constexpr int Left = 30;
-    constexpr int Top = 14;
     constexpr int Width = Left + MapDrawing::Bytes_Per_Line * Cell + 2;
     constexpr int Height = Top + MapDrawing::Lines * Cell + 2;
+    static const QString ground = chartGround();
+    static const QString grid = chartGrid();
     const auto x = [](int byte) { return Left + mapColumn(byte) * Cell; };
     const auto y = [](int byte) { return Top + mapLine(byte) * Cell; };
 
@@ -104,19 +145,7 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& title)
                                  "font-size=\"7\">\n")
                       .arg(Width)
                       .arg(Height);
-    svg += QStringLiteral("<title>") + esc(title) + QStringLiteral("</title>\n");
-    for (int line = 0; line < MapDrawing::Lines; ++line)
-        svg += QStringLiteral("<text x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
-                   .arg(Left - 3)
-                   .arg(Top + line * Cell + 7.5)
-                   .arg(line * MapDrawing::Bytes_Per_Line);
-    for (int column = 0; column < MapDrawing::Bytes_Per_Line; column += 10)
-        svg += QStringLiteral("<text x=\"%1\" y=\"%2\">+%3</text>").arg(Left + column * Cell).arg(Top - 3).arg(column);
-    svg += QStringLiteral("\n<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"%4\" fill=\"#fff\"/>\n")
-               .arg(Left)
-               .arg(Top)
-               .arg(MapDrawing::Bytes_Per_Line * Cell)
-               .arg(MapDrawing::Lines * Cell);
+    svg += QStringLiteral("<title>") + esc(title) + QStringLiteral("</title>\n") + ground;
     svg += QStringLiteral("<g class=\"fills\">");
     for (const MapDrawing::Fill& fill : drawing.fills)
         svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"10\" height=\"10\" fill=\"%3\"/>")
@@ -131,17 +160,7 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& title)
     svg += QStringLiteral("</g>\n<g class=\"shared\">");
     for (int byte : drawing.sharedBytes)
         svg += sharedByteSvg(x(byte), y(byte));
-    // The grid, a stronger line every ten bytes.
-    QString thin;
-    QString strong;
-    for (int column = 0; column <= MapDrawing::Bytes_Per_Line; ++column)
-        (column % 10 == 0 ? strong : thin) +=
-            QStringLiteral("M%1 %2V%3").arg(Left + column * Cell).arg(Top).arg(Top + MapDrawing::Lines * Cell);
-    for (int line = 0; line <= MapDrawing::Lines; ++line)
-        (line % 10 == 0 ? strong : thin) +=
-            QStringLiteral("M%1 %2H%3").arg(Left).arg(Top + line * Cell).arg(Left + MapDrawing::Bytes_Per_Line * Cell);
-    svg += QStringLiteral("</g>\n<path d=\"%1\" stroke=\"#c8c8c8\" stroke-width=\"0.5\" fill=\"none\"/>\n").arg(thin);
-    svg += QStringLiteral("<path d=\"%1\" stroke=\"#808080\" stroke-width=\"0.6\" fill=\"none\"/>\n").arg(strong);
+    svg += QStringLiteral("</g>\n") + grid;
     svg += QStringLiteral("<g class=\"frames\" fill=\"none\" stroke-width=\"0.8\">");
     for (const MapDrawing::Frame& frame : drawing.frames)
         svg += QStringLiteral("<rect x=\"%1\" y=\"%2\" width=\"%3\" height=\"9.2\" stroke=\"%4\"/>")
