@@ -755,6 +755,16 @@ void TestReport::commandLineLanguageAndFailures()
     QCOMPARE(linked.exitCode, 1);
     QCOMPARE(readBytes(target), QByteArray("mine"));
 
+    // Without its module beside it the command says so.
+    const QString alone = dir->filePath(QStringLiteral("alone/gc20417-cli"));
+    QVERIFY(QDir().mkpath(QFileInfo(alone).absolutePath()));
+    QVERIFY(QFile::copy(QStringLiteral(GC_CLI_PATH), alone));
+    QProcess lonely;
+    lonely.start(alone, {QStringLiteral("report"), folder, QStringLiteral("--output"), html});
+    QVERIFY(lonely.waitForFinished(60000));
+    QCOMPARE(lonely.exitCode(), 1);
+    QVERIFY(lonely.readAllStandardError().contains("cannot load the report module"));
+
     // The compile does not load Qt Gui; only the report does.
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (maps.open(QIODevice::ReadOnly)) {
