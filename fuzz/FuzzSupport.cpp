@@ -98,6 +98,18 @@ QByteArray inputBytes(const std::uint8_t* data, std::size_t size)
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
+ConfigurationFiles configurationFiles(const QByteArray& input)
+{
+    const qsizetype nul = input.indexOf('\0');
+    const QByteArray parGen = nul < 0 ? input : input.first(nul);
+    const QByteArray rules = nul < 0 ? QByteArray() : input.sliced(nul + 1);
+    const auto fileOf = [](const QString& name, const QByteArray& part) {
+        const QString path = scratchPath(name);
+        return part.isEmpty() ? FileBytes::absent(path) : FileBytes::held(path, part);
+    };
+    return {fileOf(QStringLiteral("ParGen.xml"), parGen), fileOf(QStringLiteral("S7_Protocol.xml"), rules)};
+}
+
 void invariantFailed(const char* condition, const char* file, int line, const QString& detail)
 {
     std::fprintf(stderr, "\n==gc20417 fuzz== invariant broken at %s:%d: %s\n", file, line, condition);

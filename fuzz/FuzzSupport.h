@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SafeFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,6 +40,17 @@ std::optional<QByteArray> readScratchFile(const QString& name);
 
 // The fuzzer's input as bytes, without a copy.
 QByteArray inputBytes(const std::uint8_t* data, std::size_t size);
+
+// An input that stands for a configuration folder: the bytes before the
+// first NUL are ParGen.xml, the bytes after it S7_Protocol.xml (XML can hold
+// no NUL, so the split costs the fuzzer nothing). An empty part, or a missing
+// NUL for the second file, means that file does not exist.
+struct ConfigurationFiles
+{
+    FileBytes parGen;
+    FileBytes rules;
+};
+ConfigurationFiles configurationFiles(const QByteArray& input);
 
 // Reports the broken invariant with the place in the harness and aborts, so
 // libFuzzer reports a crash and keeps the input.

@@ -1,7 +1,5 @@
-// Compile_Images over a project folder made of one input: the bytes before the
-// first NUL are ParGen.xml, the bytes after it S7_Protocol.xml (XML can hold
-// no NUL, so the split costs the fuzzer nothing). An empty part, or a missing
-// NUL for the second file, means that file does not exist.
+// Compile_Images over a project folder made of one input (see
+// fuzzsupport::configurationFiles).
 //
 // Whatever the files hold, the compile either fails with a reason, or gives a
 // 2048-byte parameter block with a matching checksum, zero reserved bytes and
@@ -21,16 +19,6 @@ namespace L = ParBlockLayout;
 namespace R = RuleRecordLayout;
 
 namespace {
-
-const QString kParGenName = QStringLiteral("ParGen.xml");
-const QString kRulesName = QStringLiteral("S7_Protocol.xml");
-
-// A part as the bytes of its file; an absent or empty part is no file.
-FileBytes fileOf(const QString& name, const QByteArray& part, bool present)
-{
-    const QString path = fuzzsupport::scratchPath(name);
-    return present && !part.isEmpty() ? FileBytes::held(path, part) : FileBytes::absent(path);
-}
 
 // The bytes of the block that belong to no field.
 std::array<bool, L::Block_Size> reservedBytes()
@@ -118,18 +106,14 @@ void checkRules(const QByteArray& bank2, int ruleCount)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray input = fuzzsupport::inputBytes(data, size);
-    const qsizetype nul = input.indexOf('\0');
-    const QByteArray parGen = nul < 0 ? input : input.first(nul);
-    const QByteArray rules = nul < 0 ? QByteArray() : input.sliced(nul + 1);
-
-    const CompileResult result = Compile_Images(fileOf(kParGenName, parGen, true), fileOf(kRulesName, rules, nul >= 0));
+    const fuzzsupport::ConfigurationFiles files = fuzzsupport::configurationFiles(fuzzsupport::inputBytes(data, size));
+    const CompileResult result = Compile_Images(files.parGen, files.rules);
     if (!result.ok) {
         FUZZ_CHECK(!result.error.isEmpty());
         return 0;
     }
     FUZZ_CHECK(result.error.isEmpty());
-    checkBlock(result.images.bank1, result.images.ruleCount, !parGen.isEmpty());
+    checkBlock(result.images.bank1, result.images.ruleCount, files.parGen.read.status == ReadResult::Status::Read);
     checkRules(result.images.bank2, result.images.ruleCount);
     return 0;
 }

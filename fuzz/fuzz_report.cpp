@@ -1,6 +1,5 @@
-// The configuration report's HTML page from one input split as for the
-// compile target: the bytes before the first NUL are ParGen.xml, the bytes
-// after it S7_Protocol.xml.
+// The configuration report's HTML page from one input that stands for a
+// configuration folder (see fuzzsupport::configurationFiles).
 //
 // Whatever the files hold, the report either fails with a reason, or its page
 // is well-formed XML whose rule tables give back every cell text exactly (no
@@ -16,12 +15,6 @@
 
 namespace {
 
-FileBytes fileOf(const QString& name, const QByteArray& part, bool present)
-{
-    const QString path = fuzzsupport::scratchPath(name);
-    return present && !part.isEmpty() ? FileBytes::held(path, part) : FileBytes::absent(path);
-}
-
 // XML reads every line end in text as LF.
 QString xmlLineEnds(QString text)
 {
@@ -34,15 +27,11 @@ QString xmlLineEnds(QString text)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray input = fuzzsupport::inputBytes(data, size);
-    const qsizetype nul = input.indexOf('\0');
-    const QByteArray parGen = nul < 0 ? input : input.first(nul);
-    const QByteArray rules = nul < 0 ? QByteArray() : input.sliced(nul + 1);
-
+    const fuzzsupport::ConfigurationFiles files = fuzzsupport::configurationFiles(fuzzsupport::inputBytes(data, size));
     static const QDateTime when(QDate(2026, 1, 2), QTime(3, 4));
-    const ReportBuild build = buildConfigReport(
-        fileOf(QStringLiteral("ParGen.xml"), parGen, true), fileOf(QStringLiteral("S7_Protocol.xml"), rules, nul >= 0),
-        fuzzsupport::scratchPath(QStringLiteral("Fuzzed")), fuzzsupport::englishTexts(), when);
+    const ReportBuild build =
+        buildConfigReport(files.parGen, files.rules, fuzzsupport::scratchPath(QStringLiteral("Fuzzed")),
+                          fuzzsupport::englishTexts(), when);
     if (!build.ok) {
         FUZZ_CHECK(!build.error.isEmpty());
         return 0;
