@@ -398,13 +398,10 @@ void TFQuendileFirmWare::Create_Report()
     // A name typed without a known ending gets the PDF's.
     if (reportFormatOf(path) == ReportFormat::Unknown)
         path += QStringLiteral(".pdf");
-    WriteResult written;
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const ReportBuild build = buildConfigReport(m_state.Conf_Folder, texts, QDateTime::currentDateTime());
-        written = build.ok ? writeReportFile(build.report, path) : WriteResult::failure(build.error);
-        QGuiApplication::restoreOverrideCursor();
-    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const ReportBuild build = buildConfigReport(m_state.Conf_Folder, texts, QDateTime::currentDateTime());
+    const WriteResult written = build.ok ? writeReportFile(build.report, path) : WriteResult::failure(build.error);
+    QGuiApplication::restoreOverrideCursor();
     if (!written) {
         m_messages.showError(this, written.error);
         return;

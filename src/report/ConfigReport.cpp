@@ -21,6 +21,13 @@
 namespace {
 
 constexpr int Text_Set_Communication = 20;
+constexpr int Text_Device_Name = 930;
+
+// A field as printed: an empty value would read as a gap in the paper.
+ReportField shownField(const QString& label, const QString& value)
+{
+    return {label, value.trimmed().isEmpty() ? QStringLiteral("\u2014") : value};
+}
 
 QString fieldText(const ParGenModel& model, QStringView name)
 {
@@ -71,7 +78,7 @@ std::vector<ReportGroup> parameterGroups(const ParGenModel& model, const TextTab
             // out for good, and paper has no use for it.
             if (row.enabled == ParGenRow::Enabled::Never)
                 continue;
-            group.fields.push_back({texts.text(row.caption), rowValue(model, row, texts)});
+            group.fields.push_back(shownField(texts.text(row.caption), rowValue(model, row, texts)));
         }
         groups.push_back(std::move(group));
     }
@@ -160,17 +167,11 @@ void addImage(ConfigReport& report, const BankImages& images, const TextTable& t
     if (report.findings.isEmpty())
         report.findings.append(texts.text(Text_No_Findings));
 
-    const DecodeResult decoded = decodeBanks(images.bank1, images.bank2);
-    const auto blockNumber = [&decoded](QStringView name) {
-        for (const DecodedBlockField& field : decoded.banks.block) {
-            if (field.name == name)
-                return field.number;
-        }
-        return quint32(0);
-    };
-    const quint32 checksum = blockNumber(u"Block_Checksum");
+    // As the block holds them.
+    const DecodedBanks banks = decodeBanks(images.bank1, images.bank2).banks;
+    const quint32 checksum = banks.storedChecksum;
     report.imageFields = {
-        {QStringLiteral("Rule_Count"), QString::number(blockNumber(u"Rule_Count"))},
+        {QStringLiteral("Rule_Count"), QString::number(banks.ruleCount)},
         {QStringLiteral("Block_Checksum"),
          QStringLiteral("%1 (0x%2)")
              .arg(checksum)
@@ -216,12 +217,12 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
     report.configurationName = QFileInfo(QDir::cleanPath(folder)).fileName();
     report.dateTime = when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     report.titleFields = {
-        {texts.text(Text_Report_Configuration), report.configurationName},
-        {texts.text(930), parameters.model.Eth_Conn_Device_Name},
-        {texts.text(Text_Report_Program),
-         Shared_State::SW_Title.trimmed() + QLatin1Char(' ') + Shared_State::SW_Version},
-        {texts.text(Text_Report_Date), report.dateTime},
-        {texts.text(Text_Report_Folder), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())},
+        shownField(texts.text(Text_Report_Configuration), report.configurationName),
+        shownField(texts.text(Text_Device_Name), parameters.model.Eth_Conn_Device_Name),
+        shownField(texts.text(Text_Report_Program),
+                   Shared_State::SW_Title.trimmed() + QLatin1Char(' ') + Shared_State::SW_Version),
+        shownField(texts.text(Text_Report_Date), report.dateTime),
+        shownField(texts.text(Text_Report_Folder), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
     };
 
     report.parametersTitle = texts.text(Text_Set_Communication);
@@ -246,14 +247,6 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
         addImage(report, compiled.images, texts);
     else
         report.compileError = texts.text(Text_Report_Not_Compiled) + compiled.error;
-    // An empty value would read as a gap in the paper.
-    for (std::vector<ReportField>* fields : {&report.titleFields, &report.parameters[0].fields,
-                                             &report.parameters[1].fields, &report.parameters[2].fields}) {
-        for (ReportField& field : *fields) {
-            if (field.value.trimmed().isEmpty())
-                field.value = QStringLiteral("\u2014");
-        }
-    }
     build.ok = true;
     return build;
 }

@@ -41,6 +41,16 @@ QString colour(MapColour c)
         .arg(c.b, 2, 16, QLatin1Char('0'));
 }
 
+QString paragraph(const char* kind, const QString& text)
+{
+    return QStringLiteral("<p class=\"%1\">").arg(QLatin1String(kind)) + esc(text) + QStringLiteral("</p>\n");
+}
+
+QString sectionStart(const QString& id, const QString& title)
+{
+    return QStringLiteral("<section id=\"%1\">\n<h2>").arg(id) + esc(title) + QStringLiteral("</h2>\n");
+}
+
 QString fieldsTable(const std::vector<ReportField>& fields, const QString& valueClass = {})
 {
     QString html = QStringLiteral("<table class=\"fields\">\n");
@@ -182,35 +192,31 @@ QByteArray reportToHtml(const ConfigReport& report)
     html += QStringLiteral("<section id=\"title\">\n<h1>") + esc(report.title) + QStringLiteral("</h1>\n");
     html += fieldsTable(report.titleFields) + QStringLiteral("</section>\n");
 
-    html +=
-        QStringLiteral("<section id=\"parameters\">\n<h2>") + esc(report.parametersTitle) + QStringLiteral("</h2>\n");
+    html += sectionStart(QStringLiteral("parameters"), report.parametersTitle);
     for (const ReportGroup& group : report.parameters)
         html += QStringLiteral("<h3>") + esc(group.title) + QStringLiteral("</h3>\n") + fieldsTable(group.fields);
     html += QStringLiteral("</section>\n");
 
-    html +=
-        QStringLiteral("<section id=\"connections\">\n<h2>") + esc(report.connectionsTitle) + QStringLiteral("</h2>\n");
+    html += sectionStart(QStringLiteral("connections"), report.connectionsTitle);
     if (!report.compileError.isEmpty())
-        html += QStringLiteral("<p class=\"error\">") + esc(report.compileError) + QStringLiteral("</p>\n");
+        html += paragraph("error", report.compileError);
     else
-        html += QStringLiteral("<p class=\"note\">") + esc(report.connectionsSummary) + QStringLiteral("</p>\n") +
-                gridTable(report.connections);
+        html += paragraph("note", report.connectionsSummary) + gridTable(report.connections);
     html += QStringLiteral("</section>\n");
 
     for (const ReportRules& rules : report.rules) {
-        html +=
-            QStringLiteral("<section id=\"%1\">\n<h2>").arg(rules.id) + esc(rules.title) + QStringLiteral("</h2>\n");
-        html += QStringLiteral("<p class=\"note\">") + esc(rules.summary) + QStringLiteral("</p>\n");
+        html += sectionStart(rules.id, rules.title);
+        html += paragraph("note", rules.summary);
         if (hasDimmedRows(rules.table))
-            html += QStringLiteral("<p class=\"note\">") + esc(report.disabledNote) + QStringLiteral("</p>\n");
+            html += paragraph("note", report.disabledNote);
         if (!rules.table.rows.empty())
             html += gridTable(rules.table);
         html += QStringLiteral("</section>\n");
     }
 
-    html += QStringLiteral("<section id=\"data-map\">\n<h2>") + esc(report.mapTitle) + QStringLiteral("</h2>\n");
+    html += sectionStart(QStringLiteral("data-map"), report.mapTitle);
     if (!report.compileError.isEmpty())
-        html += QStringLiteral("<p class=\"error\">") + esc(report.compileError) + QStringLiteral("</p>\n");
+        html += paragraph("error", report.compileError);
     for (const ReportMap& map : report.maps) {
         html += QStringLiteral("<figure id=\"%1\">\n<figcaption>").arg(map.id) + esc(map.title) +
                 QStringLiteral("</figcaption>\n") + dataMapSvg(map.drawing, map.title) + QStringLiteral("</figure>\n");
@@ -227,11 +233,11 @@ QByteArray reportToHtml(const ConfigReport& report)
     }
     html += QStringLiteral("</section>\n");
 
-    html += QStringLiteral("<section id=\"device-image\">\n<h2>") + esc(report.imageTitle) + QStringLiteral("</h2>\n");
+    html += sectionStart(QStringLiteral("device-image"), report.imageTitle);
     if (!report.compileError.isEmpty()) {
-        html += QStringLiteral("<p class=\"error\">") + esc(report.compileError) + QStringLiteral("</p>\n");
+        html += paragraph("error", report.compileError);
     } else {
-        html += QStringLiteral("<p class=\"note\">") + esc(report.imageNote) + QStringLiteral("</p>\n");
+        html += paragraph("note", report.imageNote);
         html += fieldsTable(report.imageFields, QStringLiteral("hash"));
     }
     html += QStringLiteral("</section>\n</body>\n</html>\n");

@@ -44,7 +44,6 @@ public:
     PdfLayout(QPdfWriter& writer, const ConfigReport& report, QPainter* painter, int pageTotal)
         : m_writer(writer), m_report(report), m_painter(painter), m_pageTotal(pageTotal)
     {
-        m_family = QStringLiteral("DejaVu Sans");
         startPage(QPageLayout::Portrait);
     }
 
@@ -65,7 +64,7 @@ public:
 private:
     QFont font(qreal points, bool bold = false, bool mono = false) const
     {
-        QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : m_family);
+        QFont f(mono ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans"));
         f.setPointSizeF(points);
         f.setBold(bold);
         // No ligatures: "fi" stays two letters, so the PDF's text can be
@@ -250,12 +249,12 @@ private:
         const QFont labelFont = font(9);
         const QFont valueFont = font(9, true, mono);
         for (const ReportField& field : list) {
-            const QString value = fitCell(field.value, valueFont, width() - labelWidth, quarterPage());
-            const qreal height = std::max(textHeight(labelFont, labelWidth - mm(3), field.label),
-                                          textHeight(valueFont, width() - labelWidth, value));
+            const FittedText value = fitText(field.value, valueFont, width() - labelWidth, quarterPage());
+            const qreal height = std::max(textHeight(labelFont, labelWidth - mm(3), field.label), value.height);
             need(height, m_orientation);
             drawText(QRectF(left(), m_y, labelWidth - mm(3), height), labelFont, Note_Colour, field.label);
-            drawText(QRectF(left() + labelWidth, m_y, width() - labelWidth, height), valueFont, Text_Colour, value);
+            drawText(QRectF(left() + labelWidth, m_y, width() - labelWidth, height), valueFont, Text_Colour,
+                     value.text);
             m_y += height + mm(1.2);
         }
     }
@@ -365,12 +364,24 @@ private:
         return widths;
     }
 
-    qreal rowHeight(const QStringList& cells, const std::vector<qreal>& widths, const QFont& f, qreal padding) const
+    // A row's texts as printed, each within its column and a quarter of a
+    // page, and the row's height.
+    struct FittedRow
     {
-        qreal height = lineHeight(f);
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            height = std::max(height, textHeight(f, widths[c] - 2 * padding, cells.value(int(c))));
-        return height + 2 * Row_Padding;
+        QStringList cells;
+        qreal height = 0;
+    };
+    FittedRow fitRow(const QStringList& cells, const std::vector<qreal>& widths, const QFont& f, qreal padding) const
+    {
+        FittedRow row;
+        qreal tallest = lineHeight(f);
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            FittedText cell = fitText(cells.value(int(c)), f, widths[c] - 2 * padding, quarterPage());
+            tallest = std::max(tallest, cell.height);
+            row.cells.append(std::move(cell.text));
+        }
+        row.height = tallest + 2 * Row_Padding;
+        return row;
     }
 
     void drawRow(const QStringList& cells, const std::vector<qreal>& widths, const QFont& f, qreal padding,
@@ -390,22 +401,28 @@ private:
         line(QPointF(left(), m_y + height), QPointF(left() + tableWidth, m_y + height), Cell_Line, mm(0.15));
     }
 
-    // A cell's text as printed: whole when it takes at most maxHeight, else
-    // cut after the last line that fits and marked with an ellipsis. The
-    // HTML page keeps every text whole; on paper a text of pages would bury
-    // the table (and take its time to lay out).
-    QString fitCell(const QString& text, const QFont& f, qreal width, qreal maxHeight) const
+    // A text as printed in width, with its height: whole when it takes at
+    // most maxHeight, else cut after the last line that fits and marked with
+    // an ellipsis. The HTML page keeps every text whole; on paper a text of
+    // pages would bury the table (and take its time to lay out).
+    struct FittedText
+    {
+        QString text;
+        qreal height = 0;
+    };
+    FittedText fitText(const QString& text, const QFont& f, qreal width, qreal maxHeight) const
     {
         if (fitsOneLine(f, width, text))
-            return text;
+            return {text, lineHeight(f)};
         const QFontMetricsF metrics(f, &m_writer);
         // No more characters than the narrowest could fill the lines with.
         const qreal narrowest = std::max(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'.')) * 0.5;
         const qsizetype most = qsizetype((maxHeight / metrics.height() + 1) * (width / narrowest + 1));
         QString fitted = text.size() > most ? text.left(most) : text;
         QTextLayout layout(withLineSeparators(fitted), f, &m_writer);
-        if (layoutText(layout, width) <= maxHeight && fitted.size() == text.size())
-            return text;
+        const qreal height = layoutText(layout, width);
+        if (height <= maxHeight && fitted.size() == text.size())
+            return {text, height};
         int lines = 0;
         while (lines < layout.lineCount() &&
                layout.lineAt(lines).position().y() + layout.lineAt(lines).height() <= maxHeight)
@@ -416,7 +433,8 @@ private:
         qsizetype end = last.textStart() + last.textLength();
         if (lines < layout.lineCount() || end < text.size())
             end = std::max<qsizetype>(last.textStart(), end - 2);
-        return fitted.left(end).trimmed() + QStringLiteral("\u2026");
+        const QString cut = fitted.left(end).trimmed() + QStringLiteral("\u2026");
+        return {cut, textHeight(f, width, cut)};
     }
 
     void table(const ReportTable& table, qreal points)
@@ -425,34 +443,25 @@ private:
         const QFont headerFont = font(points, true);
         const qreal padding = mm(0.9);
         const std::vector<qreal> widths = columnWidths(table, bodyFont, headerFont, padding);
-        const qreal headerHeight = rowHeight(table.headers, widths, headerFont, padding);
+        const FittedRow headers = fitRow(table.headers, widths, headerFont, padding);
         const auto header = [&] {
-            drawRow(table.headers, widths, headerFont, padding, headerHeight, Text_Colour, Header_Fill);
-            m_y += headerHeight;
-        };
-        // No row is taller than a quarter of a page.
-        const qreal cellHeight = quarterPage();
-        const auto fitted = [&](const ReportTable::Row& row) {
-            QStringList cells;
-            for (int c = 0; c < int(widths.size()); ++c)
-                cells.append(fitCell(row.cells.value(c), bodyFont, widths[std::size_t(c)] - 2 * padding, cellHeight));
-            return cells;
+            drawRow(headers.cells, widths, headerFont, padding, headers.height, Text_Colour, Header_Fill);
+            m_y += headers.height;
         };
         const qreal firstRow =
-            table.rows.empty() ? 0 : rowHeight(fitted(table.rows.front()), widths, bodyFont, padding);
-        need(headerHeight + firstRow, m_orientation);
+            table.rows.empty() ? 0 : fitRow(table.rows.front().cells, widths, bodyFont, padding).height;
+        need(headers.height + firstRow, m_orientation);
         header();
         int stripe = 0;
         for (const ReportTable::Row& row : table.rows) {
-            const QStringList cells = fitted(row);
-            const qreal height = rowHeight(cells, widths, bodyFont, padding);
-            if (m_y + height > bottom()) {
+            const FittedRow cells = fitRow(row.cells, widths, bodyFont, padding);
+            if (m_y + cells.height > bottom()) {
                 startPage(m_orientation);
                 header();
             }
-            drawRow(cells, widths, bodyFont, padding, height, row.dimmed ? Dimmed_Colour : Text_Colour,
+            drawRow(cells.cells, widths, bodyFont, padding, cells.height, row.dimmed ? Dimmed_Colour : Text_Colour,
                     stripe++ % 2 == 1 ? Stripe_Fill : QColor());
-            m_y += height;
+            m_y += cells.height;
         }
         m_y += mm(2);
     }
@@ -519,7 +528,6 @@ private:
     const ConfigReport& m_report;
     QPainter* m_painter;
     int m_pageTotal;
-    QString m_family;
     int m_page = 0;
     QPageLayout::Orientation m_orientation = QPageLayout::Portrait;
     qreal m_pageWidth = 0;
