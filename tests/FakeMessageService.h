@@ -15,6 +15,7 @@ public:
     {
         Error,
         Warning,
+        Information,
         Confirm,
     };
     struct Message
@@ -32,6 +33,7 @@ public:
 
     void showError(QWidget*, const QString& text) override { messages.append({Kind::Error, text}); }
     void showWarning(QWidget*, const QString& text) override { messages.append({Kind::Warning, text}); }
+    void showInformation(QWidget*, const QString& text) override { messages.append({Kind::Information, text}); }
     bool confirm(QWidget*, const QString& text) override
     {
         messages.append({Kind::Confirm, text});

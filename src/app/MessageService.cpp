@@ -37,6 +37,12 @@ void DialogMessageService::showWarning(QWidget* parent, const QString& text)
            {{QMessageBox::Ok, m_texts.text(Text_Box_OK)}}, QMessageBox::Ok);
 }
 
+void DialogMessageService::showInformation(QWidget* parent, const QString& text)
+{
+    askBox(parent, QMessageBox::Information, m_texts.text(Text_Box_Information), text,
+           {{QMessageBox::Ok, m_texts.text(Text_Box_OK)}}, QMessageBox::Ok);
+}
+
 bool DialogMessageService::confirm(QWidget* parent, const QString& text)
 {
     return askBox(parent, QMessageBox::Question, m_texts.text(Text_Box_Confirm), text,

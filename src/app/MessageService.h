@@ -15,6 +15,8 @@ public:
     virtual void showError(QWidget* parent, const QString& text) = 0;
     // Warning box with an OK button: a device that gave no usable reply.
     virtual void showWarning(QWidget* parent, const QString& text) = 0;
+    // Information box with an OK button: how a job ended when it went well.
+    virtual void showInformation(QWidget* parent, const QString& text) = 0;
     // Confirmation box with Yes and No; true for Yes.
     virtual bool confirm(QWidget* parent, const QString& text) = 0;
     // File dialogs: the path the user chose, or the empty text when the
@@ -37,6 +39,7 @@ public:
 
     void showError(QWidget* parent, const QString& text) override;
     void showWarning(QWidget* parent, const QString& text) override;
+    void showInformation(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
     QString chooseFileToSave(QWidget* parent, const QString& title, const QString& suggested,
                              const QString& filter) override;
@@ -55,3 +58,6 @@ inline constexpr int Text_Box_Yes = 32;
 inline constexpr int Text_Box_No = 33;
 inline constexpr int Text_Box_OK = 34;
 inline constexpr int Text_Box_Cancel = 35;
+// The question before an editing window drops what the user changed.
+inline constexpr int Text_Discard_Changes = 36;
+inline constexpr int Text_Box_Information = 37;

@@ -27,6 +27,41 @@ bool settingFlag(const XmlNode* root, QStringView value)
     return isFlagOne(settingText(root, u"lastinternet", value).value_or(QString()));
 }
 
+// A remembered window size: "<width>x<height>", each within what a screen
+// can show. Anything else is not a size and is left out.
+constexpr int Min_Window_Side = 100;
+constexpr int Max_Window_Side = 20000;
+// A hand-edited file could name any number of windows; the program has few.
+constexpr int Max_Window_Sizes = 32;
+
+std::optional<QSize> windowSizeFromText(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    const std::optional<int> width = parseWholeNumber(parts.at(0));
+    const std::optional<int> height = parseWholeNumber(parts.at(1));
+    if (!width || !height || *width < Min_Window_Side || *width > Max_Window_Side || *height < Min_Window_Side ||
+        *height > Max_Window_Side)
+        return std::nullopt;
+    return QSize(*width, *height);
+}
+
+void readWindowSizes(const XmlNode* root, QMap<QString, QSize>& sizes)
+{
+    const XmlNode* group = root->firstChildElement(u"windowsizes");
+    if (!group)
+        return;
+    for (const XmlNode& child : group->children) {
+        if (sizes.size() >= Max_Window_Sizes)
+            break;
+        if (!child.isElement())
+            continue;
+        if (const std::optional<QSize> size = windowSizeFromText(child.textContent().value_or(QString())))
+            sizes.insert(child.name, *size);
+    }
+}
+
 } // namespace
 
 QString settingsFilePath(const Shared_State& state)
@@ -59,6 +94,7 @@ void Read_Setting(Shared_State& state, const FileBytes& input)
     state.enable_update = settingFlag(root, u"enable_update");
     state.enable_jump_field_tables = settingFlag(root, u"enable_jump_field_tables");
     state.Double_Click_Auto_Size = settingFlag(root, u"Double_Click_Auto_Size");
+    readWindowSizes(root, state.Window_Sizes);
 }
 
 std::optional<QByteArray> settingsDocument(const Shared_State& state, QString* error)
@@ -73,6 +109,13 @@ std::optional<QByteArray> settingsDocument(const Shared_State& state, QString* e
     internet.appendElement(QStringLiteral("enable_update"), flagOneText(state.enable_update));
     internet.appendElement(QStringLiteral("enable_jump_field_tables"), flagOneText(state.enable_jump_field_tables));
     internet.appendElement(QStringLiteral("Double_Click_Auto_Size"), flagOneText(state.Double_Click_Auto_Size));
+    // After the settings every reader knows, so those readers skip it.
+    if (!state.Window_Sizes.isEmpty()) {
+        XmlNode& windows = root.appendElement(QStringLiteral("windowsizes"));
+        for (auto it = state.Window_Sizes.cbegin(); it != state.Window_Sizes.cend(); ++it) {
+            windows.appendElement(it.key(), QStringLiteral("%1x%2").arg(it.value().width()).arg(it.value().height()));
+        }
+    }
     document.nodes.push_back(std::move(root));
     return serializeXml(document, error);
 }

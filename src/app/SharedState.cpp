@@ -42,4 +42,5 @@ void Shared_State::resetSettings()
     enable_update = false;
     enable_jump_field_tables = false;
     Double_Click_Auto_Size = false;
+    Window_Sizes.clear();
 }

@@ -2,6 +2,8 @@
 
 #include "lang/TextTable.h"
 
+#include <QMap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,9 @@ struct Shared_State
     bool enable_update = false;
     bool enable_jump_field_tables = false;
     bool Double_Click_Auto_Size = false;
+    // The size the user last gave each resizable window, by the window's
+    // object name; kept in Quendil.xml as extra elements older readers skip.
+    QMap<QString, QSize> Window_Sizes;
 
     // Quendil.xml when it was there but could not be read (malformed, or no
     // settings element first), until it has been kept as Quendil.xml.bak:

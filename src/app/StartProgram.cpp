@@ -10,6 +10,7 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -20,16 +21,21 @@ extern char** environ;
 namespace {
 
 #ifndef Q_OS_WIN
-// Whether the child pid is still running; reaps it when it has ended. A pid
-// that is no child of ours (any more) counts as ended.
-bool childRunning(qint64 pid)
+// Whether the child pid is still running; reaps it when it has ended and
+// then sets *exitCode when it exited by itself. A pid that is no child of
+// ours (any more) counts as ended, with no status to tell.
+bool childRunning(qint64 pid, std::optional<int>* exitCode = nullptr)
 {
     int status = 0;
     pid_t reaped = 0;
     do {
         reaped = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
     } while (reaped < 0 && errno == EINTR);
-    return reaped == 0;
+    if (reaped == 0)
+        return true;
+    if (exitCode && reaped > 0 && WIFEXITED(status))
+        *exitCode = WEXITSTATUS(status);
+    return false;
 }
 #endif
 
@@ -59,6 +65,8 @@ bool ChildProgramLauncher::start(const QString& program, const QString& paramete
 {
     reapEnded();
     m_pid = 0;
+    m_exitCode.reset();
+    m_startError.clear();
 #ifdef Q_OS_WIN
     QProcess process;
     process.setProgram(program);
@@ -72,8 +80,10 @@ bool ChildProgramLauncher::start(const QString& program, const QString& paramete
     // Windows waits on the process handle, which tells the end at once
     // whether the process is a child or not.
     qint64 pid = 0;
-    if (!process.startDetached(&pid))
+    if (!process.startDetached(&pid)) {
+        m_startError = process.errorString();
         return false;
+    }
     m_pid = pid;
     if (m_process)
         CloseHandle(static_cast<HANDLE>(m_process));
@@ -105,8 +115,10 @@ bool ChildProgramLauncher::start(const QString& program, const QString& paramete
     // Like a command line, a name without a folder is looked for on PATH.
     const int failed = posix_spawnp(&pid, argv.front(), nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
+    if (failed != 0) {
+        m_startError = QString::fromLocal8Bit(std::strerror(failed));
         return false;
+    }
     m_pid = pid;
     return true;
 #endif
@@ -117,25 +129,38 @@ bool ChildProgramLauncher::isRunning()
     if (m_pid <= 0)
         return false;
 #ifdef Q_OS_WIN
-    return m_process && WaitForSingleObject(static_cast<HANDLE>(m_process), 0) == WAIT_TIMEOUT;
+    if (m_process && WaitForSingleObject(static_cast<HANDLE>(m_process), 0) == WAIT_TIMEOUT)
+        return true;
+    DWORD code = 0;
+    if (m_process && GetExitCodeProcess(static_cast<HANDLE>(m_process), &code))
+        m_exitCode = static_cast<int>(code);
+    m_pid = 0;
+    return false;
 #else
-    if (childRunning(m_pid))
+    if (childRunning(m_pid, &m_exitCode))
         return true;
     m_pid = 0;
     return false;
 #endif
 }
 
-StartOutcome Start_Program(ProgramLauncher& launcher, WaitClock& clock, const QString& NomeSW, const QString& Parameter,
-                           bool tipo, int limitMs)
+StartResult Start_Program(ProgramLauncher& launcher, WaitClock& clock, const QString& NomeSW, const QString& Parameter,
+                          bool tipo, int limitMs)
 {
-    if (!launcher.start(NomeSW, Parameter, tipo))
-        return StartOutcome::NotStarted;
+    StartResult result;
+    if (!launcher.start(NomeSW, Parameter, tipo)) {
+        result.error = launcher.startError();
+        return result;
+    }
     const qint64 started = clock.elapsedMs();
     while (launcher.isRunning()) {
-        if (clock.elapsedMs() - started >= limitMs)
-            return StartOutcome::StillRunning;
+        if (clock.elapsedMs() - started >= limitMs) {
+            result.outcome = StartOutcome::StillRunning;
+            return result;
+        }
         clock.pause(10);
     }
-    return StartOutcome::Ended;
+    result.outcome = StartOutcome::Ended;
+    result.exitCode = launcher.exitCode();
+    return result;
 }

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class WaitClock;
 
 // Starts another program and tells whether it still runs.
@@ -16,6 +18,12 @@ public:
     virtual bool start(const QString& program, const QString& parameter, bool hidden) = 0;
     // True while the program started last is still running.
     virtual bool isRunning() = 0;
+    // How the program started last ended, once isRunning() has said so: its
+    // exit status, or nothing when it did not end by itself (a signal) or the
+    // launcher cannot tell.
+    virtual std::optional<int> exitCode() const { return std::nullopt; }
+    // Why the last start failed, in the system's words; may be empty.
+    virtual QString startError() const { return {}; }
 };
 
 // The real launcher. The program runs as our own child and its end is seen
@@ -34,11 +42,15 @@ public:
 
     bool start(const QString& program, const QString& parameter, bool hidden) override;
     bool isRunning() override;
+    std::optional<int> exitCode() const override { return m_exitCode; }
+    QString startError() const override { return m_startError; }
 
 private:
     void reapEnded();
 
     qint64 m_pid = 0;
+    std::optional<int> m_exitCode;
+    QString m_startError;
     QList<qint64> m_leftRunning;
 #ifdef Q_OS_WIN
     void* m_process = nullptr;
@@ -52,9 +64,19 @@ enum class StartOutcome
     StillRunning, // the time limit passed; the program goes on running
 };
 
+// What became of a started program, so the user can be told how it ended.
+struct StartResult
+{
+    StartOutcome outcome = StartOutcome::NotStarted;
+    // Ended: the program's exit status, when it ended by itself.
+    std::optional<int> exitCode;
+    // NotStarted: the system's reason, when it gave one.
+    QString error;
+};
+
 constexpr int Start_Program_Limit_Ms = 150000;
 
 // Starts NomeSW with Parameter (tipo: hidden window) and waits, in pauses of
 // 10 ms on the clock, until it ends or limitMs have passed.
-StartOutcome Start_Program(ProgramLauncher& launcher, WaitClock& clock, const QString& NomeSW, const QString& Parameter,
-                           bool tipo, int limitMs = Start_Program_Limit_Ms);
+StartResult Start_Program(ProgramLauncher& launcher, WaitClock& clock, const QString& NomeSW, const QString& Parameter,
+                          bool tipo, int limitMs = Start_Program_Limit_Ms);

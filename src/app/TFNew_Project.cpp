@@ -41,6 +41,7 @@ TFNew_Project::TFNew_Project(Shared_State& state, MessageService& messages, QWid
 
     uikit::makeDialogPage(this, title)->addLayout(body, 1);
     setFixedSize(331, 162);
+    uikit::keepOnScreen(this);
 
     connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);

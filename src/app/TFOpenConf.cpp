@@ -39,6 +39,7 @@ TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), 
     uikit::makeDialogPage(this, title)->addLayout(body, 1);
     resize(377, 351);
     setMinimumSize(260, 240);
+    uikit::keepOnScreen(this, &m_state.Window_Sizes);
 
     // Selecting an entry, with the mouse or the keys, names the configuration.
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {

@@ -35,7 +35,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -108,6 +107,7 @@ void TFQuendileFirmWare::buildControls()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(694, 396);
     uikit::applyWindowColours(this);
+    uikit::keepOnScreen(this);
 
     L_SW_Code = uikit::makeGreyLabel(this, QStringLiteral("L_SW_Code"), false, 22);
     L_SW_Desc = uikit::makeGreyLabel(this, QStringLiteral("L_SW_Desc"), true);
@@ -476,7 +476,7 @@ void TFQuendileFirmWare::showStatusLines()
     }
 }
 
-StartOutcome TFQuendileFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo)
+StartResult TFQuendileFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo)
 {
     BusyWaitClock clock(this);
     return ::Start_Program(*m_launcher, clock, NomeSW, Parameter, tipo);
@@ -534,14 +534,4 @@ void TFQuendileFirmWare::closeEvent(QCloseEvent* event)
 {
     FormClose();
     event->accept();
-}
-
-void TFQuendileFirmWare::showEvent(QShowEvent* event)
-{
-    if (!m_centred) {
-        m_centred = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
-    }
-    QWidget::showEvent(event);
 }

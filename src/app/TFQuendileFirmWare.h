@@ -59,7 +59,7 @@ public:
 
     // Starts a program and waits until it ends or the time limit passes,
     // keeping the screen painted while input is blocked.
-    StartOutcome Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);
+    StartResult Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo);
 
     // Runs the update timer exactly when both internet options are on.
     void applyUpdateTimerSetting();
@@ -71,7 +71,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The question asked before an update whose rules overlap in the data
@@ -90,7 +89,6 @@ private:
     bool m_creationPosted = false;
     VersionCheck* m_versionCheck = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
-    bool m_centred = false;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

@@ -1,13 +1,18 @@
 #include "app/UiKit.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace uikit {
 
@@ -206,6 +211,86 @@ void setCaption(QPushButton* button, const QString& caption)
 {
     button->setText(caption);
     button->setAccessibleName(caption);
+}
+
+namespace {
+
+// Room for a title bar and borders, which a window manager adds only once
+// the window is up.
+const QMargins kFrameAllowance(8, 32, 8, 8);
+
+bool resizable(const QWidget* window)
+{
+    return window->minimumSize() != window->maximumSize();
+}
+
+class ScreenFitter : public QObject
+{
+public:
+    ScreenFitter(QWidget* window, QMap<QString, QSize>* sizes) : QObject(window), m_window(window), m_sizes(sizes) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window) {
+            if (event->type() == QEvent::Show && !event->spontaneous())
+                fitOnScreen(m_window, m_sizes);
+            else if (event->type() == QEvent::Hide && !event->spontaneous())
+                note();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void note()
+    {
+        if (m_sizes && resizable(m_window) && !m_window->isMaximized() && !m_window->isFullScreen())
+            m_sizes->insert(m_window->objectName(), m_window->size());
+    }
+
+    QWidget* m_window;
+    QMap<QString, QSize>* m_sizes;
+};
+
+} // namespace
+
+void keepOnScreen(QWidget* window, QMap<QString, QSize>* sizes)
+{
+    window->installEventFilter(new ScreenFitter(window, sizes));
+}
+
+void fitOnScreen(QWidget* window, const QMap<QString, QSize>* sizes)
+{
+    const QWidget* anchor = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (anchor && !anchor->isVisible())
+        anchor = nullptr;
+    const QScreen* screen = anchor ? anchor->screen() : window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry().marginsRemoved(kFrameAllowance);
+    QSize size = window->size();
+    if (sizes && resizable(window)) {
+        const auto remembered = sizes->constFind(window->objectName());
+        if (remembered != sizes->cend())
+            size = remembered->expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    }
+    // Never larger than the screen shows, and never below what the window
+    // itself needs.
+    size = size.boundedTo(area.size()).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    // Where it was when that is still on the screen; else over the window
+    // it belongs to, or in the middle of the screen; inside the area always.
+    QRect placed(QPoint(), size);
+    if (window->testAttribute(Qt::WA_Moved) && area.contains(QRect(window->pos(), size)))
+        placed.moveTopLeft(window->pos());
+    else
+        placed.moveCenter(anchor ? anchor->frameGeometry().center() : area.center());
+    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - size.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - size.height() + 1)));
+    window->move(placed.topLeft());
 }
 
 } // namespace uikit

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <QList>
+#include <QMap>
 #include <QMargins>
+#include <QSize>
 
 class QDialog;
 class QFrame;
@@ -70,5 +72,14 @@ void setHintAsName(QWidget* control, const QString& hint);
 
 // Sets a caption and keeps the accessible name in step with it.
 void setCaption(QPushButton* button, const QString& caption);
+
+// Every opening of the window fits it, frame included, into the available
+// area of its screen (a window made for a large screen must not run off a
+// laptop's, nor off one scaled to 150 %). With sizes, a resizable window
+// also opens at the size the user last gave it, kept under its object name,
+// and its size is noted there whenever it closes.
+void keepOnScreen(QWidget* window, QMap<QString, QSize>* sizes = nullptr);
+// The same fit at once, for a window that changed its own size while opening.
+void fitOnScreen(QWidget* window, const QMap<QString, QSize>* sizes = nullptr);
 
 } // namespace uikit

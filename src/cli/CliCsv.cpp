@@ -173,6 +173,9 @@ int runImportCommand(const QStringList& args, CliStreams io)
         return 1;
     }
 
+    if (csv.readAsWindows1252)
+        io.err << "gc20417-cli: warning: " << shownFile << " is not UTF-8 and was read as Windows-1252\n";
+
     S7RuleList& list = rules->list(parsed->list);
     s7SetListRows(list, csv.rows);
     // The editor asks before it drops these rows; here the CSV stays as it

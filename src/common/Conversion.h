@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -42,3 +43,12 @@ inline QString flagYesText(bool on)
 {
     return on ? QStringLiteral("Y") : QStringLiteral("N");
 }
+
+// Bytes as Windows-1252, the code page Windows programs save "ANSI" text in
+// (a spreadsheet's CSV, a language file written with Notepad). Every byte
+// gives one character; the five bytes the code page leaves undefined give
+// the control character of the same code.
+QString decodeWindows1252(QByteArrayView bytes);
+
+// Whether the bytes are UTF-8 throughout (a byte-order mark included).
+bool isValidUtf8(QByteArrayView bytes);

@@ -33,6 +33,90 @@ std::optional<QString> List_Entry_For(const ColumnEditor& column, const QString&
     return std::nullopt;
 }
 
+QString List_Entries_Summary(const QStringList& entries)
+{
+    // Digits only, as the position and bit lists are written: "-1" or "+2"
+    // would be no entry of a run.
+    const auto wholeNumber = [](const QString& text) -> std::optional<long long> {
+        if (text.isEmpty() || text.size() > 9 ||
+            !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            return std::nullopt;
+        return text.toLongLong();
+    };
+    QStringList parts;
+    for (qsizetype i = 0; i < entries.size();) {
+        qsizetype end = i + 1;
+        if (const std::optional<long long> first = wholeNumber(entries.at(i))) {
+            long long next = *first + 1;
+            while (end < entries.size() && wholeNumber(entries.at(end)) == next) {
+                ++end;
+                ++next;
+            }
+        }
+        if (end - i >= 3) {
+            parts.append(entries.at(i) + QStringLiteral(" \u2026 ") + entries.at(end - 1));
+        } else {
+            for (qsizetype k = i; k < end; ++k)
+                parts.append(entries.at(k));
+        }
+        i = end;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+namespace {
+
+// As rowInUse counts a cell.
+bool holdsText(const QString& text)
+{
+    return !QStringView(text).trimmed().isEmpty();
+}
+
+} // namespace
+
+int EditableTable::firstFilledRow(int column) const
+{
+    const bool byText = isDataColumn(column) && editorKind(column) != EditorKind::CheckBox;
+    if (byText) {
+        for (int row = 1; row < m_rowCount; ++row) {
+            if (holdsText(cell(row, column)))
+                return row;
+        }
+    }
+    for (int row = 1; row < m_rowCount; ++row) {
+        if (rowInUse(row))
+            return row;
+    }
+    return 1;
+}
+
+int EditableTable::lastFilledRow(int column) const
+{
+    const bool byText = isDataColumn(column) && editorKind(column) != EditorKind::CheckBox;
+    if (byText) {
+        for (int row = m_rowCount - 1; row >= 1; --row) {
+            if (holdsText(cell(row, column)))
+                return row;
+        }
+    }
+    for (int row = m_rowCount - 1; row >= 1; --row) {
+        if (rowInUse(row))
+            return row;
+    }
+    return 1;
+}
+
+std::vector<QString> EditableTable::dataCells() const
+{
+    std::vector<QString> cells;
+    cells.reserve(static_cast<std::size_t>(m_rowCount - 1) * static_cast<std::size_t>(m_columnCount - 1));
+    for (int row = 1; row < m_rowCount; ++row) {
+        for (int column = 1; column < m_columnCount; ++column)
+            cells.push_back(m_cells[index(row, column)]);
+    }
+    return cells;
+}
+
 const QString& EditableTable::emptyText()
 {
     static const QString empty;

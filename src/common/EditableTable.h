@@ -29,6 +29,12 @@ struct ColumnEditor
 // be taken for a near one: "1600" is not "160", "S7" is not "S7200".
 std::optional<QString> List_Entry_For(const ColumnEditor& column, const QString& typed);
 
+// The entries of a List column as the user reads them when a text is
+// refused: in their order, separated by ", ", with a run of three or more
+// consecutive whole numbers written as its ends ("0 … 1499"), so the 1500
+// positions make a short line.
+QString List_Entries_Summary(const QStringList& entries);
+
 // The rows a table operation changed, first to last inclusive; empty when it
 // changed nothing. A view wrapped around the table repaints these rows.
 struct RowSpan
@@ -131,6 +137,17 @@ public:
     // A row is in use when a data column that is not a check box holds text
     // other than blanks. Ticked check boxes alone do not make a row used.
     bool rowInUse(int row) const;
+
+    // Where Ctrl+Up and Ctrl+Down go in a column: the first and the last data
+    // row whose cell holds text other than blanks. A check-box column, or a
+    // column without any text, goes by the rows in use instead, so the jump
+    // still lands on the first or last rule. Row 1 when there is none.
+    int firstFilledRow(int column) const;
+    int lastFilledRow(int column) const;
+
+    // The data cells, row by row: two tables hold the same data exactly when
+    // these are equal, so a window can tell whether its table was changed.
+    std::vector<QString> dataCells() const;
 
 private:
     std::size_t index(int row, int column) const

@@ -40,6 +40,9 @@ static const EnglishText kEnglishTexts[] = {
     {33, "No"},
     {34, "OK"},
     {35, "Cancel"},
+    // Asked before Cancel, Esc or the close command drops unsaved edits.
+    {36, "Discard your changes?"},
+    {37, "Information"},
 
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},
@@ -220,6 +223,16 @@ static const EnglishText kEnglishTexts[] = {
     {1041, "Pinging a device is not supported on this system."},
     {1042, "Looking for the device at "},
     {1043, " …"},
+    // How an update ended, and what keeps it from starting.
+    {1044, "The firmware file %1 is missing, so \"%2\" cannot load the firmware. Copy the file there, or choose "
+           "\"%3\" to load the configuration only. No job was written."},
+    {1045, "The updater ended with exit status %1."},
+    {1046, "The updater %1 could not be started: %2"},
+    {1047, "The updater is still running after %1 seconds and was left running; it finishes the update on its own."},
+    {1048, "The last lines of its log, %1:"},
+    {1049, "The updater ended without an exit status: it was stopped from outside."},
+    {1050, "No answer from %1. Check the address, the cable, that the converter is in update mode, and that no "
+           "firewall drops ping (ICMP) messages."},
 
     {1100, "Row Already used. Do you want to overwrite the values?"},
     {1101, "Error in the Copy values!!! Copy a valid row before Paste it"},
@@ -410,6 +423,13 @@ static const EnglishText kEnglishTexts[] = {
     {1378, "The CSV file could not be read: "},
     {1379, "Find Next"},
     {1380, "Find Previous"},
+    // Shown beside a list cell that was given a text its list does not offer.
+    {1381, "Type one of: "},
+    // Import CSV: the question before a list with rules is replaced, and what came in.
+    {1382, "Replace the %1 read rules with the %2 rules of %3?"},
+    {1383, "Replace the %1 write rules with the %2 rules of %3?"},
+    {1384, "%1 rows came in from %2."},
+    {1385, " The file is not UTF-8 and was read as Windows-1252: check its special characters (ä, é, °)."},
 
     {1460, "Are you sure to delete the Row number "},
 

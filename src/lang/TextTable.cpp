@@ -16,25 +16,6 @@ namespace {
 const QString kPilcrow = QStringLiteral("\u00B6");
 const QString kCommentMark = QStringLiteral("/#/");
 
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F; the five bytes it
-// leaves undefined map to the control characters of the same code.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString decodeWindows1252(const QByteArray& bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text.append(QChar(byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : char16_t(byte)));
-    }
-    return text;
-}
-
 // One line of a language file: "STR<index> = <text>". Returns the index and
 // text to store, or nothing when the line sets no entry. Only the text that
 // is stored is copied.

@@ -112,6 +112,7 @@ void TFAbout::FormShow()
     Label10->setText(Shared_State::SW_Version);
     Label12->setText(kManualCode);
     setFixedSize(kClientWidth, kClientHeight);
+    uikit::keepOnScreen(this);
 }
 
 void TFAbout::Label4Click()

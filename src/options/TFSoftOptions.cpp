@@ -211,6 +211,7 @@ TFSoftOptions::TFSoftOptions(Shared_State& state, MessageService& messages, QWid
 
     uikit::makeDialogPage(this, title)->addLayout(body, 1);
     setFixedSize(kClientWidth, kClientHeight);
+    uikit::keepOnScreen(this);
 
     L_SW_Code->setText(Shared_State::SW_Code);
     PC_Options->setCurrentWidget(TS_Con_Options);

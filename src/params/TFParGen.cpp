@@ -10,13 +10,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -229,6 +227,7 @@ void TFParGen::buildControls()
     setMinimumHeight(kMinimumHeight);
     setFixedWidth(Client_Width);
     resize(Client_Width, Client_Height);
+    uikit::keepOnScreen(this, &m_state.Window_Sizes);
 }
 
 void TFParGen::Order_TAB_Panels()
@@ -317,12 +316,22 @@ void TFParGen::FormShow()
     if (!load.ok()) {
         // Keep what the window shows: defaults here would hide that the file
         // is damaged, and OK would overwrite it with values nobody chose.
+        m_opened = readControls();
         m_messages.showError(this, load.error);
         return;
     }
     showModel(load.model);
     checkBox(kDhcpWiFi)->setChecked(false);
     Move_GroupBoxs();
+    m_opened = readControls();
+}
+
+void TFParGen::reject()
+{
+    // Cancel, Esc and the close command all end here.
+    if (isVisible() && hasUnsavedChanges() && !m_messages.confirm(this, m_state.Text_Table.text(Text_Discard_Changes)))
+        return;
+    QDialog::reject();
 }
 
 void TFParGen::showModel(const ParGenModel& model)
@@ -499,9 +508,9 @@ void TFParGen::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
         FormShow();
+        // Wider captions widen the window after it was placed.
         fitWidthToCaptions();
-        if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        uikit::fitOnScreen(this);
         focusFirstControl();
     }
     QDialog::showEvent(event);

@@ -17,7 +17,9 @@ struct Shared_State;
 // The Set Communication window (step 2): shows the communication parameters
 // of the active configuration in three collapsible panels, and on OK checks
 // them with Controllo_Dati and writes them to ParGen.xml. Created once at
-// start and reused; every opening reloads the file.
+// start and reused; every opening reloads the file. Cancel, Esc and the close
+// command ask before they drop values that differ from what was shown at the
+// opening.
 class TFParGen : public QDialog
 {
     Q_OBJECT
@@ -47,6 +49,10 @@ public:
     ParGenModel readControls() const;
     void showModel(const ParGenModel& model);
 
+    // Whether the controls differ from what the last opening showed.
+    bool hasUnsavedChanges() const { return readControls() != m_opened; }
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +80,8 @@ private:
 
     Shared_State& m_state;
     MessageService& m_messages;
+    // The values as the last opening showed them.
+    ParGenModel m_opened;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

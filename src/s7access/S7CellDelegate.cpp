@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -35,8 +37,8 @@ QStyle* styleOf(const QStyleOptionViewItem& option)
 
 } // namespace
 
-S7ListEditor::S7ListEditor(const ColumnEditor& column, const QString& hint, QWidget* parent)
-    : QComboBox(parent), m_column(column), m_hint(hint)
+S7ListEditor::S7ListEditor(const ColumnEditor& column, const QString& refusal, QWidget* parent)
+    : QComboBox(parent), m_column(column), m_refusal(refusal)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -75,11 +77,63 @@ std::optional<QString> S7ListEditor::cellText() const
     return List_Entry_For(m_column, currentText());
 }
 
+S7ListEditor::~S7ListEditor()
+{
+    delete m_refusalNote;
+}
+
 void S7ListEditor::refuse()
 {
     showRefused(true);
     setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), m_hint, this, QRect(), 10000);
+    // A tooltip would vanish at the next move of the pointer; the note stays
+    // until the text changes or the edit ends.
+    if (!m_refusalNote && parentWidget()) {
+        m_refusalNote = new QLabel(parentWidget());
+        m_refusalNote->setObjectName(QStringLiteral("L_Refusal"));
+        m_refusalNote->setWordWrap(true);
+        m_refusalNote->setMargin(4);
+        m_refusalNote->setFrameShape(QFrame::Box);
+        m_refusalNote->setAutoFillBackground(true);
+        QPalette colours = m_refusalNote->palette();
+        colours.setColor(QPalette::Window, QColor(255, 240, 240));
+        colours.setColor(QPalette::WindowText, QColor(150, 0, 0));
+        m_refusalNote->setPalette(colours);
+    }
+    if (!m_refusalNote)
+        return;
+    m_refusalNote->setText(m_refusal);
+    m_refusalNote->setAccessibleName(m_refusal);
+    placeRefusalNote();
+    m_refusalNote->show();
+    m_refusalNote->raise();
+}
+
+void S7ListEditor::hideEvent(QHideEvent* event)
+{
+    // The view hides an editor it closes and deletes it later.
+    if (m_refusalNote)
+        m_refusalNote->hide();
+    QComboBox::hideEvent(event);
+}
+
+QLabel* S7ListEditor::refusalNote() const
+{
+    return m_refusalNote && m_refusalNote->isVisible() ? m_refusalNote.data() : nullptr;
+}
+
+void S7ListEditor::placeRefusalNote()
+{
+    const QWidget* area = parentWidget();
+    const QRect cell = geometry();
+    const int width = std::clamp(cell.width() * 3, 240, std::max(240, area->width() - 8));
+    const int height = m_refusalNote->heightForWidth(width);
+    // Below the cell, or above it when the cell is at the bottom of the grid.
+    int top = cell.bottom() + 2;
+    if (top + height > area->height() && cell.top() - height - 2 >= 0)
+        top = cell.top() - height - 2;
+    const int left = std::clamp(cell.left(), 0, std::max(0, area->width() - width));
+    m_refusalNote->setGeometry(left, top, width, height);
 }
 
 void S7ListEditor::showRefused(bool refused)
@@ -88,6 +142,8 @@ void S7ListEditor::showRefused(bool refused)
     // colours otherwise.
     if (!refused) {
         lineEdit()->setPalette(palette());
+        if (m_refusalNote)
+            m_refusalNote->hide();
         return;
     }
     QPalette marked = palette();
@@ -136,8 +192,8 @@ QWidget* S7CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     if (!table || table->editorKind(index.column()) != EditorKind::List)
         return QStyledItemDelegate::createEditor(parent, option, index);
 
-    const QString hint = index.model()->headerData(index.column(), Qt::Horizontal, Qt::ToolTipRole).toString();
-    auto* list = new S7ListEditor(table->columnEditor(index.column()), hint, parent);
+    const ColumnEditor& column = table->columnEditor(index.column());
+    auto* list = new S7ListEditor(column, m_refusalLead + List_Entries_Summary(column.entries), parent);
     connect(list, &S7ListEditor::pickedFromList, self, [self, list] {
         Q_EMIT self->commitData(list);
         Q_EMIT self->closeEditor(list, QAbstractItemDelegate::NoHint);
@@ -266,6 +322,23 @@ bool S7CellDelegate::eventFilter(QObject* editor, QEvent* event)
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
+            return true;
+        }
+    }
+    // Ctrl+Tab leaves the grid from an open editor too: the edit ends with
+    // what was typed and the grid passes the key on.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            auto* view = qobject_cast<QAbstractItemView*>(editor->parent() ? editor->parent()->parent() : nullptr);
+            auto* widget = qobject_cast<QWidget*>(editor);
+            Q_EMIT commitData(widget);
+            Q_EMIT closeEditor(widget, QAbstractItemDelegate::NoHint);
+            if (view) {
+                QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QApplication::sendEvent(view, &again);
+            }
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include "common/EditableTable.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -16,6 +17,8 @@
 // with a long list (the 1500 positions) costs nothing per row. It lets the
 // user type or pick one of the column's entries and nothing else; a cell that
 // holds another text (read from a file) keeps it unless an entry is chosen.
+class QLabel;
+
 class S7CellDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -37,6 +40,10 @@ public:
     // Where the check box of a check-box cell is drawn: in the middle.
     static QRect checkBoxRect(const QStyleOptionViewItem& option);
 
+    // The words before a list's entries when a typed text is refused
+    // ("Type one of: "), in the language of the window.
+    void setRefusalLead(const QString& lead) { m_refusalLead = lead; }
+
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
@@ -44,6 +51,7 @@ protected:
 
 private:
     std::function<bool()> m_enterHandler;
+    QString m_refusalLead;
     // Whether the editor being opened was asked for by a double click or the
     // edit key rather than by typing: then the list opens at once.
     bool m_openListAtOnce = false;
@@ -54,14 +62,16 @@ private:
 // entry while the user types, so "2" never turns into "20" whatever the cell
 // held. The cell takes the typed text only when it names an entry (or is
 // empty, to clear the cell); any other text is refused and stays in the
-// editor, marked, until it is corrected or Esc drops it.
+// editor, marked, until it is corrected or Esc drops it. A refusal says in
+// words, just below the cell, which texts the column takes.
 class S7ListEditor : public QComboBox
 {
     Q_OBJECT
 
 public:
-    // hint says what the column takes; it is shown with a refusal.
-    S7ListEditor(const ColumnEditor& column, const QString& hint, QWidget* parent = nullptr);
+    // refusal is what the column takes, shown beside the cell with a refusal.
+    S7ListEditor(const ColumnEditor& column, const QString& refusal, QWidget* parent = nullptr);
+    ~S7ListEditor() override;
 
     // Shows a cell's text, selected, so that typing replaces it. A text that
     // is no entry (read from a file) is shown as it stands.
@@ -69,8 +79,11 @@ public:
     // The text the cell would take: the entry typed or picked, or the empty
     // text; nullopt while the editor holds a text that is no entry.
     std::optional<QString> cellText() const;
-    // Marks the text as refused, keeps the focus here and shows the hint.
+    // Marks the text as refused, keeps the focus here and shows what the
+    // column takes next to the cell.
     void refuse();
+    // The note shown with a refusal; null while none is shown.
+    QLabel* refusalNote() const;
 
     void hidePopup() override;
 
@@ -80,11 +93,17 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showRefused(bool refused);
 
+    void placeRefusalNote();
+
     ColumnEditor m_column;
-    QString m_hint;
+    QString m_refusal;
+    // A child of the grid's viewport, so it can stand beside the cell rather
+    // than inside the editor; it goes with the editor.
+    QPointer<QLabel> m_refusalNote;
     bool m_listClosing = false;
 };

@@ -1,5 +1,6 @@
 #include "s7access/S7Csv.h"
 
+#include "common/Conversion.h"
 #include "common/SafeFile.h"
 #include "lang/TextTable.h"
 
@@ -341,8 +342,18 @@ S7CsvRows s7ListFromCsv(QByteArrayView bytes, S7ListKind kind)
 {
     if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(bytes.size()))
         return refused(*tooLarge);
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // A spreadsheet on Windows saves "CSV" in the ANSI code page: a file
+    // without a byte-order mark that is not UTF-8 is read as Windows-1252.
+    // One with the mark says it is UTF-8, so its bad bytes stay a fault.
+    QByteArray converted;
+    bool windows1252 = false;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
         bytes = bytes.sliced(3);
+    } else if (!isValidUtf8(bytes)) {
+        converted = decodeWindows1252(bytes).toUtf8();
+        bytes = converted;
+        windows1252 = true;
+    }
 
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     CsvScanner scanner(data, data + bytes.size());
@@ -380,6 +391,7 @@ S7CsvRows s7ListFromCsv(QByteArrayView bytes, S7ListKind kind)
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QStringList fresh = freshRow(fields);
     S7CsvRows result;
+    result.readAsWindows1252 = windows1252;
     int emptyLines = 0; // waiting to become fresh rules if a rule follows them
     while (!scanner.atEnd()) {
         if (scanner.atLineEnd()) {

@@ -25,7 +25,9 @@ class TextTable;
 // Read:
 // - The separator is a comma or a semicolon: the first of the two met outside
 //   quotes on the header line (a comma when there is neither).
-// - UTF-8, with or without a byte-order mark. Lines end with CRLF, LF or a
+// - UTF-8, with or without a byte-order mark; a file without the mark that
+//   is not UTF-8 is read as Windows-1252, what a spreadsheet on Windows saves
+//   as "CSV". Lines end with CRLF, LF or a
 //   lone CR; inside quotes, line breaks are part of the field and kept as
 //   they are.
 // - The header line names the columns, in any order and any letter case,
@@ -41,8 +43,9 @@ class TextTable;
 // - Quoted fields may hold separators, doubled quotes and line breaks.
 //
 // Refused, with nothing taken, at the first fault in the file:
-// - NotText: bytes that are not UTF-8 (overlong forms and encoded surrogates
-//   included), or a character S7_Protocol.xml cannot hold: a control
+// - NotText: bytes that are not UTF-8 after a UTF-8 byte-order mark
+//   (overlong forms and encoded surrogates included), or a character
+//   S7_Protocol.xml cannot hold: a control
 //   character below U+0020 other than tab, CR and LF (NUL included), or
 //   U+FFFE / U+FFFF; quoted or not. Such a file is no CSV the program wrote
 //   (a workbook, a UTF-16 or ANSI export, a binary file), and its texts could
@@ -118,6 +121,8 @@ struct S7CsvRows
 {
     std::vector<QStringList> rows;
     std::optional<S7CsvError> error;
+    // The file was not UTF-8 and was read as Windows-1252.
+    bool readAsWindows1252 = false;
 
     bool ok() const { return !error.has_value(); }
 };

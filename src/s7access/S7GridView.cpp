@@ -1,6 +1,7 @@
 #include "s7access/S7GridView.h"
 
 #include "s7access/S7CellDelegate.h"
+#include "s7access/S7GridAccessible.h"
 #include "s7access/S7GridModel.h"
 
 #include <QAbstractButton>
@@ -10,17 +11,18 @@
 #include <QStyleOptionHeader>
 #include <QStylePainter>
 
+#include <algorithm>
 #include <optional>
 
 S7GridView::S7GridView(QWidget* parent) : QTableView(parent)
 {
+    installS7GridAccessibility();
     setSelectionBehavior(QAbstractItemView::SelectItems);
     // Extended, because a click on a row number selects the whole row.
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
-    // Tab leaves the grid (arrow keys move between cells), so the buttons
-    // stay within reach of the keyboard.
+    // Tab is handled in event(), before Qt would move the focus on.
     setTabKeyNavigation(false);
     setAlternatingRowColors(true);
     setWordWrap(false);
@@ -92,8 +94,117 @@ bool S7GridView::editAcceptable() const
     return !list || list->cellText().has_value();
 }
 
+bool S7GridView::event(QEvent* event)
+{
+    // Tab reaches a widget's event() as a request to move the focus on; the
+    // grid takes it first.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool forward = key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier);
+            if (key->modifiers().testFlag(Qt::ControlModifier))
+                QWidget::focusNextPrevChild(forward);
+            else
+                moveByTab(forward);
+            key->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
+QModelIndex S7GridView::tabNeighbour(const QModelIndex& from, bool forward) const
+{
+    const QAbstractItemModel* items = model();
+    if (!items || !from.isValid())
+        return from;
+    const int columns = items->columnCount();
+    int row = from.row();
+    int column = from.column();
+    // Column 0 (the row numbers) is hidden and never a stop.
+    do {
+        column += forward ? 1 : -1;
+        if (column >= columns) {
+            column = 1;
+            ++row;
+        } else if (column < 1) {
+            column = columns - 1;
+            --row;
+        }
+    } while (column > 0 && column < columns && isColumnHidden(column));
+    if (row < 0 || row >= items->rowCount())
+        return from;
+    return items->index(row, column);
+}
+
+void S7GridView::moveByTab(bool forward)
+{
+    // A list editor holding a text its list does not offer keeps the cell.
+    if (!finishEditing(true))
+        return;
+    const QModelIndex next = tabNeighbour(currentIndex(), forward);
+    if (!next.isValid() || next == currentIndex())
+        return;
+    selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect);
+    scrollTo(next);
+}
+
+void S7GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        moveByTab(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+void S7GridView::jumpToFilledEnd(bool down, bool extend)
+{
+    const auto* grid = qobject_cast<const S7GridModel*>(model());
+    const QModelIndex current = currentIndex();
+    if (!grid || !current.isValid())
+        return;
+    const int column = current.column();
+    const int row = down ? grid->table().lastFilledRow(column) : grid->table().firstFilledRow(column);
+    const QModelIndex target = grid->indexOfCell(row, column);
+    if (!target.isValid())
+        return;
+    if (!extend) {
+        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+        scrollTo(target);
+        return;
+    }
+    // The anchor is the corner of the selected block across from the current
+    // cell; a lone current cell is its own anchor.
+    int anchorRow = current.row();
+    int anchorColumn = column;
+    const QItemSelection selected = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selected) {
+        if (range.contains(current)) {
+            anchorRow = current.row() == range.top() ? range.bottom() : range.top();
+            anchorColumn = column == range.left() ? range.right() : range.left();
+            break;
+        }
+    }
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(
+        QItemSelection(model()->index(std::min(anchorRow, target.row()), std::min(anchorColumn, column)),
+                       model()->index(std::max(anchorRow, target.row()), std::max(anchorColumn, column))),
+        QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+}
+
 void S7GridView::keyPressEvent(QKeyEvent* event)
 {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) &&
+        (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) &&
+        state() != QAbstractItemView::EditingState) {
+        jumpToFilledEnd(event->key() == Qt::Key_Down, modifiers.testFlag(Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
         state() != QAbstractItemView::EditingState) {

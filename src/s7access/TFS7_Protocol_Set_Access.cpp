@@ -15,6 +15,7 @@
 #include "s7access/S7ValueSets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -58,7 +59,8 @@ QString typicalText(S7Field field)
     case S7Field::PollTime:
         return QStringLiteral("100000000");
     case S7Field::Mnemonic:
-        return QStringLiteral("Boiler 2 outlet temperature");
+        // About 40 characters: a mnemonic names a plant, a machine and a value.
+        return QStringLiteral("Line 2 press 4 boiler outlet temperature");
     default:
         return {};
     }
@@ -96,6 +98,12 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     L_Findings->setTextFormat(Qt::RichText);
     L_Findings->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(L_Findings, &QLabel::linkActivated, this, &TFS7_Protocol_Set_Access::showFirstFinding);
+    // What the last tool did (how many rows an import brought in), until
+    // the next opening.
+    L_Note = new QLabel(this);
+    L_Note->setObjectName(QStringLiteral("L_Note"));
+    L_Note->setTextFormat(Qt::PlainText);
+    L_Note->hide();
     // Edits come in bursts (a paste is many cells): the map is computed once
     // they settle.
     m_mapTimer = new QTimer(this);
@@ -113,12 +121,17 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     body->setSpacing(8);
     body->addWidget(P_Find);
     body->addWidget(PageControl1, 1);
-    body->addWidget(L_Findings);
+    auto* status = new QHBoxLayout;
+    status->addWidget(L_Findings);
+    status->addStretch(1);
+    status->addWidget(L_Note);
+    body->addLayout(status);
     body->addWidget(P_Button);
 
     uikit::makeDialogPage(this, title)->addLayout(body, 1);
     resize(1200, 680);
     setMinimumSize(640, 360);
+    uikit::keepOnScreen(this, &m_state.Window_Sizes);
 
     connect(Btn_DelRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_DelRowClick);
     connect(Btn_InsRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_InsRowClick);
@@ -268,6 +281,10 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     PageControl1->setTabText(Write_Tab, texts.text(1215));
     ACG_S7_Read->setAccessibleName(texts.text(1214));
     ACG_S7_Write->setAccessibleName(texts.text(1215));
+    for (S7GridView* view : {ACG_S7_Read, ACG_S7_Write}) {
+        if (auto* delegate = qobject_cast<S7CellDelegate*>(view->itemDelegate()))
+            delegate->setRefusalLead(texts.text(Text_Type_One_Of));
+    }
 
     for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
         S7RuleList& list = m_rules.list(kind);
@@ -356,6 +373,8 @@ void TFS7_Protocol_Set_Access::FormShow()
     write.setColumnEntries(write.columnOf(S7Field::Position), S7ValueSets::positionList(NByte_OUT));
 
     const S7LoadResult loaded = m_rules.Load(m_state.File_S7_Protocol);
+    m_loadedRead = read.dataCells();
+    m_loadedWrite = write.dataCells();
     Do_Copy_In_Read = false;
     Do_Copy_In_Write = false;
 
@@ -368,6 +387,7 @@ void TFS7_Protocol_Set_Access::FormShow()
         makeCurrent(kind, 1, 1);
     }
     P_Find->hide();
+    showNote(QString());
     refreshDataMap();
     ACG_S7_Read->setFocus();
 
@@ -686,6 +706,17 @@ void TFS7_Protocol_Set_Access::showRangeEdit(S7ListKind kind, const RangeEdit& e
     selectArea(kind, edit.area);
 }
 
+void TFS7_Protocol_Set_Access::showFill(S7ListKind kind, const RangeEdit& edit)
+{
+    if (edit.refusal) {
+        showRangeEdit(kind, edit);
+        return;
+    }
+    // The selection and the current cell stay as they were, as in a
+    // spreadsheet: the next fill starts from the same source row.
+    gridModel(kind)->rowsChanged(edit.area.rows());
+}
+
 void TFS7_Protocol_Set_Access::undo()
 {
     if (!finishEditing())
@@ -767,7 +798,7 @@ void TFS7_Protocol_Set_Access::fillDown()
         const TableHistory::Step step(gridModel(kind)->history());
         edit = ::fillDown(m_rules.list(kind), selectedCells(kind));
     }
-    showRangeEdit(kind, edit);
+    showFill(kind, edit);
 }
 
 void TFS7_Protocol_Set_Access::fillSeries()
@@ -780,7 +811,7 @@ void TFS7_Protocol_Set_Access::fillSeries()
         const TableHistory::Step step(gridModel(kind)->history());
         edit = ::fillSeries(m_rules.list(kind), selectedCells(kind));
     }
-    showRangeEdit(kind, edit);
+    showFill(kind, edit);
 }
 
 void TFS7_Protocol_Set_Access::openFind()
@@ -901,12 +932,32 @@ void TFS7_Protocol_Set_Access::importCsv()
         return;
     }
     S7RuleList& list = m_rules.list(kind);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const QString incoming = QString::number(rows.rows.size());
+    // A list that holds rules is not replaced without a word.
+    if (const int held = s7CsvRowCount(list); held > 0) {
+        const int question = kind == S7ListKind::Read ? Text_Csv_Replace_Read : Text_Csv_Replace_Write;
+        if (!m_messages.confirm(this, texts.text(question).arg(QString::number(held), incoming, shownPath)))
+            return;
+    }
     {
         const TableHistory::Step step(gridModel(kind)->history());
         gridModel(kind)->rowsChanged(s7SetListRows(list, rows.rows));
     }
     grid(kind)->clearSelection();
     makeCurrent(kind, 1, 1);
+    QString note = texts.text(Text_Csv_Rows_Read).arg(incoming, shownPath);
+    if (rows.readAsWindows1252)
+        note += texts.text(Text_Csv_Read_As_Windows1252);
+    showNote(note);
+}
+
+void TFS7_Protocol_Set_Access::showNote(const QString& note)
+{
+    L_Note->setText(note);
+    L_Note->setToolTip(note);
+    L_Note->setAccessibleName(note);
+    L_Note->setVisible(!note.isEmpty());
 }
 
 void TFS7_Protocol_Set_Access::refreshDataMap()
@@ -953,6 +1004,7 @@ void TFS7_Protocol_Set_Access::Btn_DataMapClick()
         return;
     if (!m_mapWindow) {
         m_mapWindow = new DataMapWindow(m_state.Text_Table, this);
+        uikit::keepOnScreen(m_mapWindow, &m_state.Window_Sizes);
         connect(m_mapWindow, &DataMapWindow::rowChosen, this, &TFS7_Protocol_Set_Access::showRow);
     }
     m_mapWindow->show();
@@ -983,6 +1035,33 @@ void TFS7_Protocol_Set_Access::showFirstFinding()
         refreshDataMap();
     if (!m_map.findings.empty())
         showRow(m_map.findings.front().list, m_map.findings.front().row);
+}
+
+bool TFS7_Protocol_Set_Access::hasUnsavedChanges()
+{
+    bool typing = false;
+    for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
+        // A text its list does not offer cannot go into the cell, but it is
+        // typed work all the same.
+        if (!grid(kind)->editAcceptable())
+            typing = true;
+        else
+            grid(kind)->finishEditing(true);
+    }
+    return typing || m_rules.readList().dataCells() != m_loadedRead || m_rules.writeList().dataCells() != m_loadedWrite;
+}
+
+void TFS7_Protocol_Set_Access::reject()
+{
+    // Cancel, Esc and the close command all end here.
+    if (isVisible() && hasUnsavedChanges() &&
+        !m_messages.confirm(this, m_state.Text_Table.text(Text_Discard_Changes))) {
+        // Back to the list, so a key meant for it does not press a button.
+        if (!grid(activeList())->isAncestorOf(QApplication::focusWidget()))
+            grid(activeList())->setFocus();
+        return;
+    }
+    QDialog::reject();
 }
 
 void TFS7_Protocol_Set_Access::done(int result)

@@ -26,8 +26,9 @@ struct Shared_State;
 
 // The S7 access editor: the read list and the write list of the active
 // configuration as two grids on two tabs, with row editing. Every opening
-// reloads S7_Protocol.xml; OK checks both lists and saves them; Cancel drops
-// the edits without asking.
+// reloads S7_Protocol.xml; OK checks both lists and saves them. Cancel, Esc
+// and the close command drop the edits, after a question when the lists
+// differ from what was loaded: an hour of rules must not go with one key.
 class TFS7_Protocol_Set_Access : public QDialog
 {
     Q_OBJECT
@@ -97,7 +98,12 @@ public:
     int NByte_IN = 0;
     int NByte_OUT = 0;
 
+    // Whether the lists differ from what the opening loaded (an edit undone
+    // back counts as none); an open cell editor counts with what it holds.
+    bool hasUnsavedChanges();
+
     void done(int result) override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,6 +131,10 @@ private:
     // Shows what a range edit did: its rows repainted and its cells
     // selected, or the refusal's message.
     void showRangeEdit(S7ListKind kind, const RangeEdit& edit);
+    // A fill leaves the selection and the current cell as they were.
+    void showFill(S7ListKind kind, const RangeEdit& edit);
+    // A line beside the findings saying what the last tool did.
+    void showNote(const QString& note);
     void selectArea(S7ListKind kind, const CellArea& area);
     QString refusalMessage(S7ListKind kind, const CellRefusal& refusal) const;
     // Moves to the next (or previous) cell holding the find bar's text.
@@ -136,6 +146,9 @@ private:
     Shared_State& m_state;
     MessageService& m_messages;
     S7ProtocolModel m_rules;
+    // The lists' data as the opening loaded it.
+    std::vector<QString> m_loadedRead;
+    std::vector<QString> m_loadedWrite;
     bool m_columnsFitted = false; // at the first opening
 
     QLabel* L_SW_Code = nullptr;
@@ -158,6 +171,7 @@ private:
     QPushButton* Btn_DataMap = nullptr;
     S7FindBar* P_Find = nullptr;
     QLabel* L_Findings = nullptr;
+    QLabel* L_Note = nullptr;
     DataMapWindow* m_mapWindow = nullptr;
     QTimer* m_mapTimer = nullptr;
     DataMap m_map;
@@ -215,3 +229,8 @@ inline constexpr int Text_Csv_Not_Saved = 1377;
 inline constexpr int Text_Csv_Not_Read = 1378;
 inline constexpr int Text_Find_Next = 1379;
 inline constexpr int Text_Find_Previous = 1380;
+inline constexpr int Text_Type_One_Of = 1381;
+inline constexpr int Text_Csv_Replace_Read = 1382;  // %1 rules held, %2 rules of the file, %3 the file
+inline constexpr int Text_Csv_Replace_Write = 1383; // the same for the write list
+inline constexpr int Text_Csv_Rows_Read = 1384;     // %1 rows, %2 the file
+inline constexpr int Text_Csv_Read_As_Windows1252 = 1385;

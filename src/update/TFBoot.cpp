@@ -9,10 +9,13 @@
 #include "update/IcmpEcho.h"
 #include "update/JobFile.h"
 #include "update/PingSession.h"
+#include "update/UpdaterEnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +106,7 @@ TFBoot::TFBoot(Shared_State& state, MessageService& messages, QWidget* parent)
     page->addWidget(P_Ping);
     page->addWidget(P_Button);
     page->setSizeConstraint(QLayout::SetFixedSize);
+    uikit::keepOnScreen(this);
 
     connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -227,6 +231,11 @@ void TFBoot::Btn_UpdateClick()
     const QScopedValueRollback<bool> busy(m_busy, true);
     m_cancelRequested = false;
 
+    // Pinging first would only make the user wait for a job that cannot be
+    // written.
+    if (!firmwareAvailable())
+        return;
+
     const QString host = octetHost();
     ResponsiveWaitClock responsive;
     WaitClock& clock = m_pingClock ? *m_pingClock : responsive;
@@ -238,12 +247,15 @@ void TFBoot::Btn_UpdateClick()
     if (ping.cancelled || m_cancelRequested)
         return;
     if (!ping.answered) {
+        // The second line says where the ping went and what usually keeps a
+        // converter from answering.
+        const QString causes = QLatin1Char('\n') + m_state.Text_Table.text(Text_Ping_No_Answer_Causes).arg(host);
         if (ping.notPermitted)
             m_messages.showError(this, notPermittedText(ping.systemError));
         else if (ping.ping_res == 2)
-            m_messages.showWarning(this, m_state.Text_Table.text(1036));
+            m_messages.showWarning(this, m_state.Text_Table.text(1036) + causes);
         else
-            m_messages.showError(this, m_state.Text_Table.text(1037));
+            m_messages.showError(this, m_state.Text_Table.text(1037) + causes);
         return;
     }
 
@@ -263,6 +275,44 @@ void TFBoot::Btn_UpdateClick()
         m_messages.showError(this, written.error);
         return;
     }
-    if (m_startProgram)
-        m_startProgram(updaterProgramPath(m_state.Prog_Folder), QString(), false);
+    if (!m_startProgram)
+        return;
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    const StartResult ended = m_startProgram(updaterProgramPath(m_state.Prog_Folder), QString(), false);
+    showUpdaterEnd(ended, startedAt);
+}
+
+bool TFBoot::firmwareAvailable()
+{
+    const int option = CB_Update_Options->currentIndex();
+    if (!jobNamesFirmware(option))
+        return true;
+    const QString firmware = firmwareFilePath(m_state.Master_Folder);
+    if (QFileInfo(firmware).isFile())
+        return true;
+    const TextTable& texts = m_state.Text_Table;
+    m_messages.showError(
+        this, texts.text(Text_Firmware_Missing)
+                  .arg(QDir::toNativeSeparators(firmware), CB_Update_Options->currentText(), texts.text(1017)));
+    return false;
+}
+
+void TFBoot::showUpdaterEnd(const StartResult& result, const QDateTime& startedAt)
+{
+    const QString log = updaterLogPath(m_state.Prog_Folder);
+    const QStringList lines =
+        result.outcome == StartOutcome::NotStarted ? QStringList() : updaterLogTail(log, startedAt);
+    const UpdaterEndNote note =
+        describeUpdaterEnd(result, updaterProgramPath(m_state.Prog_Folder), log, lines, m_state.Text_Table);
+    switch (note.kind) {
+    case UpdaterEndNote::Kind::Information:
+        m_messages.showInformation(this, note.text);
+        break;
+    case UpdaterEndNote::Kind::Warning:
+        m_messages.showWarning(this, note.text);
+        break;
+    case UpdaterEndNote::Kind::Error:
+        m_messages.showError(this, note.text);
+        break;
+    }
 }

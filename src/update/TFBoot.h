@@ -2,6 +2,7 @@
 
 #include "app/StartProgram.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 #include <array>
@@ -21,13 +22,13 @@ struct Shared_State;
 
 // The update window: the device's address, what to update and whether to
 // read it back; the update button pings the device, writes the job file and
-// starts the updater.
+// starts the updater, then says how the updater ended.
 class TFBoot : public QDialog
 {
     Q_OBJECT
 
 public:
-    using ProgramStarter = std::function<StartOutcome(const QString& NomeSW, const QString& Parameter, bool tipo)>;
+    using ProgramStarter = std::function<StartResult(const QString& NomeSW, const QString& Parameter, bool tipo)>;
 
     TFBoot(Shared_State& state, MessageService& messages, QWidget* parent = nullptr);
     ~TFBoot() override;
@@ -65,6 +66,9 @@ private:
     void hidePinging();
     void FormShow();
     QString octetHost() const;
+    // Refuses a job that names a firmware file MASTER does not hold.
+    bool firmwareAvailable();
+    void showUpdaterEnd(const StartResult& result, const QDateTime& startedAt);
 
     Shared_State& m_state;
     MessageService& m_messages;

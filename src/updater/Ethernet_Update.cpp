@@ -11,6 +11,7 @@
 #include "common/XmlDom.h"
 #include "image/ParBlockLayout.h"
 #include "image/RuleTable.h"
+#include "update/UpdaterEnd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -153,8 +154,7 @@ int main(int argc, char* argv[])
     QTextStream(problems.isEmpty() ? stdout : stderr) << report;
     // The configurator starts the updater without a console, so the report
     // is also left beside it.
-    const WriteResult logged =
-        writeFileSafely(joinPath(folder, QStringLiteral("Ethernet_Update.log")), report.toUtf8());
+    const WriteResult logged = writeFileSafely(updaterLogPath(folder), report.toUtf8());
     if (!logged)
         QTextStream(stderr) << logged.error << '\n';
     return problems.isEmpty() ? 0 : 1;

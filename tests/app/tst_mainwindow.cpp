@@ -472,7 +472,7 @@ void TestMainWindow::startProgramBlocksInputButKeepsPainting()
     QTimer ticking; // events keep flowing while we wait
     QObject::connect(&ticking, &QTimer::timeout, [launcher] { ++launcher->timerTicks; });
     ticking.start(20);
-    QCOMPARE(program.window->Start_Program(QStringLiteral("updater"), QString(), false), StartOutcome::Ended);
+    QCOMPARE(program.window->Start_Program(QStringLiteral("updater"), QString(), false).outcome, StartOutcome::Ended);
     QVERIFY(launcher->running.elapsed() >= 800);
     QVERIFY(launcher->sawIndicator);
     QVERIFY(launcher->timerTicks > 5);

@@ -253,9 +253,9 @@ void TestProjects::startProgramWaitsOnTheClock()
     launcher.startable = startable;
     launcher.runningPolls = runningPolls;
     CountingClock clock;
-    const StartOutcome result =
+    const StartResult result =
         Start_Program(launcher, clock, QStringLiteral("/opt/x/Ethernet_Update"), QStringLiteral("-a b"), true);
-    QCOMPARE(int(result), outcome);
+    QCOMPARE(int(result.outcome), outcome);
     QCOMPARE(clock.pauses, pauses);
     QCOMPARE(launcher.program, QStringLiteral("/opt/x/Ethernet_Update"));
     QCOMPARE(launcher.parameter, QStringLiteral("-a b"));
@@ -268,14 +268,26 @@ void TestProjects::startProgramRunsARealProgram()
     const QString marker = dir.filePath(QStringLiteral("ran"));
     ChildProgramLauncher launcher;
     SleepingWaitClock clock;
-    const StartOutcome ended = Start_Program(launcher, clock, QStringLiteral("/bin/sh"),
-                                             QStringLiteral("-c \"sleep 0.2; echo done > '%1'\"").arg(marker), false);
-    QCOMPARE(ended, StartOutcome::Ended);
+    const StartResult ended = Start_Program(launcher, clock, QStringLiteral("/bin/sh"),
+                                            QStringLiteral("-c \"sleep 0.2; echo done > '%1'\"").arg(marker), false);
+    QCOMPARE(ended.outcome, StartOutcome::Ended);
+    QCOMPARE(ended.exitCode, std::optional<int>(0));
     QCOMPARE(readBytes(marker), QByteArray("done\n"));
 
+    // The exit status comes back, and a program killed by a signal has none.
+    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 7\""), false).exitCode,
+             std::optional<int>(7));
+    const StartResult killed =
+        Start_Program(launcher, clock, QStringLiteral("/bin/sh"), QStringLiteral("-c \"kill -9 $$\""), false);
+    QCOMPARE(killed.outcome, StartOutcome::Ended);
+    QVERIFY(!killed.exitCode);
+
+    // A program that cannot be started says why, and nothing is waited for.
     const qint64 before = clock.elapsedMs();
-    QCOMPARE(Start_Program(launcher, clock, dir.filePath(QStringLiteral("no-such-program")), QString(), false),
-             StartOutcome::NotStarted);
+    const StartResult missing =
+        Start_Program(launcher, clock, dir.filePath(QStringLiteral("no-such-program")), QString(), false);
+    QCOMPARE(missing.outcome, StartOutcome::NotStarted);
+    QCOMPARE(missing.error, QStringLiteral("No such file or directory"));
     QVERIFY(clock.elapsedMs() - before < 2000);
 }
 
@@ -283,7 +295,7 @@ void TestProjects::startProgramLeavesALongProgramRunning()
 {
     ChildProgramLauncher launcher;
     CountingClock clock; // 150000 ms pass on this clock in no time
-    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sleep"), QStringLiteral("3"), false),
+    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sleep"), QStringLiteral("3"), false).outcome,
              StartOutcome::StillRunning);
     QVERIFY(launcher.isRunning());
 }
@@ -297,16 +309,18 @@ void TestProjects::startProgramNoticesTheEndWhereNobodyReaps()
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ChildProgramLauncher launcher;
     SleepingWaitClock clock;
-    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 3\""), false, 5000),
-             StartOutcome::Ended);
+    QCOMPARE(
+        Start_Program(launcher, clock, QStringLiteral("/bin/sh"), QStringLiteral("-c \"exit 3\""), false, 5000).outcome,
+        StartOutcome::Ended);
     QCOMPARE(zombieChildren(), 0);
 
     // A program left running is reaped once it has ended, at the next start.
     CountingClock counting;
-    QCOMPARE(Start_Program(launcher, counting, QStringLiteral("/bin/sleep"), QStringLiteral("0.2"), false),
+    QCOMPARE(Start_Program(launcher, counting, QStringLiteral("/bin/sleep"), QStringLiteral("0.2"), false).outcome,
              StartOutcome::StillRunning);
     QTest::qWait(600);
-    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/true"), QString(), false, 5000), StartOutcome::Ended);
+    QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/true"), QString(), false, 5000).outcome,
+             StartOutcome::Ended);
     QCOMPARE(zombieChildren(), 0);
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
 }

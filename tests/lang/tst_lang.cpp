@@ -65,9 +65,9 @@ void TestLang::englishTableShape()
 
     // The blocks windows use hold a text at every index, except the few the
     // program never shows; every index outside them holds one blank.
-    const QList<std::pair<int, int>> used = {{0, 35},      {100, 110},   {200, 207},   {300, 321},   {400, 422},
+    const QList<std::pair<int, int>> used = {{0, 37},      {100, 110},   {200, 207},   {300, 321},   {400, 422},
                                              {451, 462},   {660, 676},   {683, 698},   {703, 704},   {929, 962},
-                                             {1000, 1043}, {1100, 1102}, {1200, 1363}, {1370, 1380}, {1460, 1460},
+                                             {1000, 1050}, {1100, 1102}, {1200, 1363}, {1370, 1385}, {1460, 1460},
                                              {1500, 1525}, {1600, 1619}};
     const std::set<int> unstated = {5,    6,    7,    8,    1000, 1001, 1004, 1005, 1007, 1008, 1009,
                                     1010, 1011, 1012, 1013, 1025, 1026, 1027, 1028, 1029, 1030, 1031};

@@ -280,7 +280,9 @@ void TestParGenWindow::openingShowsTheFileAndCancelKeepsIt()
         QVERIFY(setup.window->close());
     QVERIFY(!setup.window->isVisible());
     QCOMPARE(setup.window->result(), int(QDialog::Rejected));
-    QVERIFY(setup.messages.messages.isEmpty());
+    // The values were changed, so the window asked first (and was told Yes).
+    QCOMPARE(setup.messages.messages.size(), 1);
+    QCOMPARE(setup.messages.messages.first().text, QStringLiteral("Discard your changes?"));
     QCOMPARE(readBytes(setup.file()), bytes);
 
     // The next opening shows the file again, with the enable states that go with it.

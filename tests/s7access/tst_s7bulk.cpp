@@ -401,7 +401,11 @@ void TestS7Bulk::importFillsTheGridAsOneStep()
 
     editor.messages.chosenFiles = {csv};
     editor.click("Btn_ImportCsv");
-    QVERIFY(editor.messages.messages.isEmpty());
+    // The list held rules: the import asked first (and was told Yes).
+    QCOMPARE(
+        editor.messageTexts(),
+        QStringList{
+            QStringLiteral("Replace the 2 write rules with the 2 rules of %1?").arg(QDir::toNativeSeparators(csv))});
     QCOMPARE(editor.text(Write, 1, S7Field::Mnemonic), QStringLiteral("First"));
     QCOMPARE(editor.text(Write, 2, S7Field::Mnemonic), QStringLiteral("Se;cond"));
     QCOMPARE(editor.text(Write, 2, S7Field::Position), QStringLiteral("6"));
@@ -416,6 +420,7 @@ void TestS7Bulk::importFillsTheGridAsOneStep()
     QCOMPARE(listCells(editor.list(Write)), before);
 
     // A file that is refused changes nothing and says where it is wrong.
+    editor.messages.messages.clear();
     writeBytes(csv, "Mnemonic,Colour\r\nx,red\r\n");
     editor.messages.chosenFiles = {csv};
     editor.click("Btn_ImportCsv");

@@ -12,10 +12,13 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -60,6 +63,13 @@ private Q_SLOTS:
     void rowsBelowTheListEndAreAskedAbout_data();
     void rowsBelowTheListEndAreAskedAbout();
 
+    void tabMovesFromCellToCell_data();
+    void tabMovesFromCellToCell();
+    void tabsAndSpacesNeverReachAButton();
+    void ctrlTabLeavesTheGrid_data();
+    void ctrlTabLeavesTheGrid();
+    void cancelEscAndCloseAskBeforeDroppingEdits_data();
+    void cancelEscAndCloseAskBeforeDroppingEdits();
     void enterMovesToTheNextCell_data();
     void enterMovesToTheNextCell();
     void enterCommitsTheEditBeforeMoving();
@@ -74,6 +84,9 @@ private Q_SLOTS:
     void refusedListTextHoldsTheButtons();
     void deleteOrBackspaceEmptiesTheCell_data();
     void deleteOrBackspaceEmptiesTheCell();
+
+    void everyCellAnswersAScreenReader_data();
+    void everyCellAnswersAScreenReader();
 
     void languageChangeReachesTheWindow();
     void mainWindowOpensTheEditor();
@@ -159,7 +172,7 @@ void TestS7Editor::cancelDropsTheEditsAndReopeningReloads()
     editor.click("Btn_Cancel");
     QVERIFY(!editor.window->isVisible());
     QCOMPARE(editor.window->result(), int(QDialog::Rejected));
-    QVERIFY(editor.messages.messages.isEmpty());
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Discard your changes?")});
     QCOMPARE(editor.savedFile(), file);
 
     QVERIFY(editor.open());
@@ -182,9 +195,11 @@ void TestS7Editor::okOnEmptyGridsWritesTwoEmptySections()
 void TestS7Editor::firstShowLeavesNoValueClipped()
 {
     Editor editor;
-    // The widest texts each column offers or usually holds.
+    // The widest texts each column offers or usually holds; a Mnemonic of
+    // 40 characters names a plant, a machine and a value.
     editor.writeFile(protocolFile(
-        {ruleRow(Read, {{"PLC_Address", "255.255.255.255"},
+        {ruleRow(Read, {{"Mnemonic", "Line 2 press 4 hydraulic oil temperature"},
+                        {"PLC_Address", "255.255.255.255"},
                         {"PLC_Port", "65535"},
                         {"PLC_Type", "Logo0BA8"},
                         {"Data_Type", "String"},
@@ -249,8 +264,11 @@ void TestS7Editor::copyIsPastedOnlyIntoItsOwnGrid()
     QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), 3);
     QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), 3);
 
-    // The copy outlives the window, the right to paste it does not.
+    // The copy outlives the window, the right to paste it does not. (The
+    // paste changed the list, so Cancel asks first.)
     editor.click("Btn_Cancel");
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Discard your changes?")});
+    editor.messages.messages.clear();
     QVERIFY(editor.open());
     QVERIFY(!editor.window->Do_Copy_In_Read);
     editor.clickCell(Read, 5, S7Field::PLC_Address);
@@ -596,6 +614,193 @@ void TestS7Editor::enterMovesToTheNextCell()
     editor.state.enable_jump_field_tables = !jump;
     QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(editor.currentRow(kind) != expectedRow || editor.currentColumn(kind) != expectedColumn, !jump);
+}
+
+void TestS7Editor::tabMovesFromCellToCell_data()
+{
+    QTest::addColumn<S7ListKind>("kind");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("back");     // Shift+Tab
+    QTest::addColumn<QString>("typed"); // typed into the cell first, so its editor is open
+    QTest::addColumn<int>("expectedRow");
+    QTest::addColumn<int>("expectedColumn");
+
+    QTest::newRow("text cell") << Read << 5 << 2 << false << "" << 5 << 3;
+    QTest::newRow("end of the row") << Read << 5 << 19 << false << "" << 6 << 1;
+    QTest::newRow("back from the row's start") << Write << 6 << 1 << true << "" << 5 << 21;
+    QTest::newRow("from a check box") << Read << 5 << 1 << false << "" << 5 << 2;
+    QTest::newRow("onto a check box") << Write << 5 << 14 << false << "" << 5 << 15;
+    QTest::newRow("typing in a text cell") << Read << 5 << 2 << false << "10.0.0.1" << 5 << 3;
+    QTest::newRow("typing in a list cell, back") << Read << 5 << 7 << true << "Real" << 5 << 6;
+    QTest::newRow("typing at the end of the row") << Write << 7 << 21 << false << "pump" << 8 << 1;
+    QTest::newRow("last cell of the grid") << Read << 512 << 19 << false << "" << 512 << 19;
+    QTest::newRow("first cell of the grid, back") << Read << 1 << 1 << true << "" << 1 << 1;
+}
+
+void TestS7Editor::tabMovesFromCellToCell()
+{
+    QFETCH(S7ListKind, kind);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, back);
+    QFETCH(QString, typed);
+    QFETCH(int, expectedRow);
+    QFETCH(int, expectedColumn);
+
+    Editor editor;
+    QVERIFY(editor.open());
+    if (kind == Write)
+        editor.showTab(Write);
+    S7GridView* view = editor.view(kind);
+    view->setFocus();
+    view->setCurrentIndex(editor.model(kind)->indexOfCell(row, column));
+    if (!typed.isEmpty()) {
+        typeKeys(typed);
+        QVERIFY(view->isEditing());
+    }
+    QTest::keyClick(keyTarget(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+
+    QCOMPARE(editor.currentRow(kind), expectedRow);
+    QCOMPARE(editor.currentColumn(kind), expectedColumn);
+    // Moved as a spreadsheet moves: the cell selected, no editor opened, the
+    // focus still in the grid, what was typed kept.
+    QTRY_VERIFY(!view->isEditing());
+    QCOMPARE(focused(), view);
+    QCOMPARE(view->selectionModel()->selectedIndexes(), QModelIndexList{view->currentIndex()});
+    if (!typed.isEmpty())
+        QCOMPARE(editor.list(kind).cell(row, column), typed);
+    QVERIFY(editor.window->isVisible());
+}
+
+void TestS7Editor::tabsAndSpacesNeverReachAButton()
+{
+    // The way 60 pasted rules were lost: a click on a cell, some Tabs, then a
+    // mnemonic with spaces in it. The spaces reached Cancel.
+    Editor editor;
+    QList<QByteArray> rows;
+    for (int i = 1; i <= 60; ++i)
+        rows.append(ruleRow(Read, {{"Mnemonic", QStringLiteral("rule %1").arg(i)}}));
+    editor.writeFile(protocolFile(rows, {}));
+    QVERIFY(editor.open());
+    editor.clickCell(Read, 3, S7Field::PLC_Address);
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    QCOMPARE(focused(), editor.view(Read));
+    QCOMPARE(editor.list(Read).fieldAt(editor.currentColumn(Read)), S7Field::String_Len);
+    typeKeys(QStringLiteral("Press 4 note"));
+    QTest::keyClick(keyTarget(), Qt::Key_Return);
+
+    QTRY_COMPARE(editor.text(Read, 3, S7Field::String_Len), QStringLiteral("Press 4 note"));
+    QVERIFY(editor.window->isVisible());
+    QVERIFY(editor.messages.messages.isEmpty());
+    QCOMPARE(editor.text(Read, 60, S7Field::Mnemonic), QStringLiteral("rule 60"));
+}
+
+void TestS7Editor::ctrlTabLeavesTheGrid_data()
+{
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("Ctrl+Tab") << false << "";
+    QTest::newRow("Ctrl+Shift+Tab") << true << "";
+    QTest::newRow("Ctrl+Tab while typing") << false << "pump";
+}
+
+void TestS7Editor::ctrlTabLeavesTheGrid()
+{
+    QFETCH(bool, back);
+    QFETCH(QString, typed);
+
+    Editor editor;
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    view->setFocus();
+    view->setCurrentIndex(editor.index(Read, 2, S7Field::Mnemonic));
+    if (!typed.isEmpty())
+        typeKeys(typed);
+    QTest::keyClick(keyTarget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                    back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+
+    QVERIFY(focused());
+    QVERIFY2(focused() != view && !view->isAncestorOf(focused()), qPrintable(focused()->objectName()));
+    QVERIFY(editor.window->isAncestorOf(focused()));
+    QCOMPARE(editor.currentRow(Read), 2);
+    if (!typed.isEmpty())
+        QCOMPARE(editor.text(Read, 2, S7Field::Mnemonic), typed);
+}
+
+void TestS7Editor::cancelEscAndCloseAskBeforeDroppingEdits_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("change"); // typed, undone (typed, then Ctrl+Z) or none
+    for (const char* how : {"Cancel", "Esc", "Esc while typing", "close"}) {
+        for (const char* change : {"typed", "undone", "none"})
+            QTest::addRow("%s, %s", how, change) << QString::fromLatin1(how) << QString::fromLatin1(change);
+    }
+}
+
+void TestS7Editor::cancelEscAndCloseAskBeforeDroppingEdits()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, change);
+
+    Editor editor;
+    const QByteArray file = protocolFile({ruleRow(Read, {{"Mnemonic", "boiler"}})}, {});
+    editor.writeFile(file);
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    if (change != QStringLiteral("none")) {
+        editor.clickCell(Read, 1, S7Field::Mnemonic);
+        typeKeys(QStringLiteral("changed"));
+        QTest::keyClick(keyTarget(), Qt::Key_Return);
+        QTRY_COMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("changed"));
+        if (change == QStringLiteral("undone")) {
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("boiler"));
+        }
+    }
+    const bool asks = change == QStringLiteral("typed");
+
+    const auto leave = [&] {
+        if (how == QStringLiteral("Cancel")) {
+            editor.click("Btn_Cancel");
+        } else if (how == QStringLiteral("close")) {
+            editor.window->close();
+        } else {
+            editor.clickCell(Read, 4, S7Field::PLC_Address);
+            if (how == QStringLiteral("Esc while typing")) {
+                typeKeys(QStringLiteral("10.1"));
+                QTest::keyClick(keyTarget(), Qt::Key_Escape);
+                QTRY_VERIFY(!view->isEditing());
+            }
+            QTest::keyClick(focused(), Qt::Key_Escape);
+        }
+    };
+
+    // No keeps the window open with everything in it.
+    editor.messages.answers = {false};
+    leave();
+    if (!asks) {
+        QVERIFY(editor.messages.messages.isEmpty());
+        QVERIFY(!editor.window->isVisible());
+        QCOMPARE(editor.savedFile(), file);
+        return;
+    }
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Discard your changes?")});
+    QCOMPARE(editor.messages.messages.first().kind, FakeMessageService::Kind::Confirm);
+    QVERIFY(editor.window->isVisible());
+    QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("changed"));
+    QVERIFY(QString(editor.text(Read, 4, S7Field::PLC_Address)).isEmpty());
+    QVERIFY(view->isAncestorOf(focused()) || focused() == view);
+
+    // Yes drops the edits; the file stays as it was.
+    editor.messages.messages.clear();
+    editor.messages.answers = {true};
+    leave();
+    QCOMPARE(editor.messageTexts(), QStringList{QStringLiteral("Discard your changes?")});
+    QVERIFY(!editor.window->isVisible());
+    QCOMPARE(editor.window->result(), int(QDialog::Rejected));
+    QCOMPARE(editor.savedFile(), file);
 }
 
 void TestS7Editor::enterCommitsTheEditBeforeMoving()
@@ -969,24 +1174,37 @@ void TestS7Editor::listCellTakesExactlyWhatIsTyped()
         QVERIFY(editor.window->isVisible());
         return;
     }
-    // Refused: the editor stays open with the typed text and says what the
-    // column takes; the cell keeps its value.
+    // Refused: the editor stays open with the typed text and says in words,
+    // next to the cell, which texts the column takes; the cell keeps its
+    // value.
     QTest::qWait(50);
     QVERIFY(view->isEditing());
     QCOMPARE(focused(), list);
     QCOMPARE(list->currentText(), typed);
     QCOMPARE(editor.text(kind, 1, which), held);
-    QVERIFY(QToolTip::isVisible());
-    QCOMPARE(
-        QToolTip::text(),
-        editor.model(kind)->headerData(editor.list(kind).columnOf(which), Qt::Horizontal, Qt::ToolTipRole).toString());
-    // Tab does not get past it either; Esc drops the text.
+    const QMap<QString, QString> takes = {
+        {"Position", "0 \u2026 1499"},
+        {"PLC_Bit", "0 \u2026 7"},
+        {"Bit", "0 \u2026 7"},
+        {"PLC_Type", "Logo0BA8, S7200, S7300, S7400, S71200, S71500"},
+        {"Data_Type", "Bit, Byte, Char, Word, Int, DWord, DInt, Real, String"},
+        {"Data_Identifier", "OB, DB, SDB, FC, SFC, FB, SFB"},
+        {"PLC_Area", "Direct peripheral access (P), Inputs (I), Output (Q), Flags (M) (Merker)"},
+    };
+    const QPointer<QLabel> note = view->viewport()->findChild<QLabel*>(QStringLiteral("L_Refusal"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Type one of: ") + takes.value(field));
+    const QRect cell = view->visualRect(editor.index(kind, 1, which));
+    QVERIFY2(note->geometry().adjusted(0, -4, 0, 4).intersects(cell) &&
+                 view->viewport()->rect().contains(note->geometry()),
+             "the note stands just above or below the cell, inside the grid");
+    // Tab does not get past it either; Esc drops the text and the note.
     QTest::keyClick(list, Qt::Key_Tab);
     QVERIFY(view->isEditing());
     QTest::keyClick(list, Qt::Key_Escape);
     QTRY_VERIFY(!view->isEditing());
     QCOMPARE(editor.text(kind, 1, which), held);
-    QToolTip::hideText();
+    QVERIFY(!note || !note->isVisible());
 }
 
 void TestS7Editor::refusedListTextHoldsTheButtons()
@@ -1153,6 +1371,75 @@ void TestS7Editor::mainWindowOpensTheEditor()
     QVERIFY(opened);
     QVERIFY(messages.messages.isEmpty());
     QVERIFY(readBytes(file).contains("Mnemonic=\"edited\""));
+}
+
+void TestS7Editor::everyCellAnswersAScreenReader_data()
+{
+    QTest::addColumn<S7ListKind>("kind");
+    QTest::newRow("read") << Read;
+    QTest::newRow("write") << Write;
+}
+
+void TestS7Editor::everyCellAnswersAScreenReader()
+{
+    // Screen readers and test tools walk a table through its accessibility
+    // interface, asking each cell for its text and whether it is selected;
+    // one past each end included, as a careless client asks.
+    QFETCH(S7ListKind, kind);
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read)}, {ruleRow(Write)}));
+    QVERIFY(editor.open());
+    if (kind == Write)
+        editor.showTab(Write);
+    S7GridView* view = editor.view(kind);
+    view->selectRow(511);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(grid);
+    QAccessibleTableInterface* table = grid->tableInterface();
+    QVERIFY(table);
+    QCOMPARE(table->rowCount(), 512);
+
+    int cells = 0;
+    int selected = 0;
+    for (int row = -1; row <= table->rowCount(); ++row) {
+        table->isRowSelected(row);
+        for (int column = -1; column <= table->columnCount(); ++column) {
+            if (row == -1)
+                table->isColumnSelected(column);
+            // The bridges use the answer without looking: there must be one.
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            QVERIFY2(cell, qPrintable(QStringLiteral("no cell at %1, %2").arg(row).arg(column)));
+            QAccessibleTableCellInterface* asCell = cell->tableCellInterface();
+            QVERIFY(asCell);
+            cell->text(QAccessible::Name);
+            cell->rect();
+            asCell->columnHeaderCells();
+            asCell->rowHeaderCells();
+            const bool inside = row >= 0 && column >= 0 && row < table->rowCount() && column < table->columnCount();
+            QCOMPARE(cell->isValid(), inside);
+            QCOMPARE(cell->state().invalid, !inside);
+            if (asCell->isSelected())
+                ++selected;
+            if (!inside)
+                continue;
+            ++cells;
+            QCOMPARE(asCell->rowIndex(), row);
+            QCOMPARE(asCell->columnIndex(), column);
+            QCOMPARE(asCell->table(), grid);
+        }
+    }
+    for (int child = -1; child <= grid->childCount(); ++child) {
+        if (QAccessibleInterface* item = grid->child(child)) {
+            item->text(QAccessible::Name);
+            QCOMPARE(grid->indexOfChild(item), child);
+        }
+    }
+    // Every cell the table has answered, and the selected row is row 512.
+    QCOMPARE(cells, table->rowCount() * table->columnCount());
+    QCOMPARE(selected, table->columnCount());
+    const QModelIndex last = editor.model(kind)->index(511, editor.model(kind)->columnCount() - 1);
+    QCOMPARE(table->cellAt(511, table->columnCount() - 1)->text(QAccessible::Name),
+             last.data(Qt::DisplayRole).toString());
 }
 
 QTEST_MAIN(TestS7Editor)

@@ -5,6 +5,7 @@
 #include "update/IcmpEcho.h"
 #include "update/JobFile.h"
 #include "update/TFBoot.h"
+#include "update/UpdaterEnd.h"
 
 #include "FakePing.h"
 #include "GuiTestSupport.h"
@@ -44,6 +45,9 @@ struct UpdateProgram : Program
     ScriptedEchoClient* echo = nullptr;
     CountingClock clock;
     QStringList started;
+    // How the scripted updater ends; before it ends it may leave a log.
+    StartResult updaterEnd{StartOutcome::Ended, 0, {}};
+    QByteArray updaterLog;
 
     TFBoot& boot() { return *window->windows().boot; }
 
@@ -51,13 +55,17 @@ struct UpdateProgram : Program
     {
         start();
         QCOMPARE(Create_New_Configuration(state, QStringLiteral("Line 3")), 0);
+        // The firmware file comes with the program.
+        writeBytes(firmwareFilePath(state.Master_Folder), "firmware image");
         auto client = std::make_unique<ScriptedEchoClient>();
         echo = client.get();
         boot().setEchoClient(std::move(client));
         boot().setPingClock(&clock);
         boot().setProgramStarter([this](const QString& program, const QString&, bool) {
             started.append(program);
-            return StartOutcome::Ended;
+            if (!updaterLog.isNull())
+                writeBytes(updaterLogPath(dir.path()), updaterLog);
+            return updaterEnd;
         });
     }
 };
@@ -73,6 +81,10 @@ private Q_SLOTS:
     void failedPingsWriteNothing_data();
     void failedPingsWriteNothing();
     void successRemembersTheChoices();
+    void missingFirmwareWritesNothing_data();
+    void missingFirmwareWritesNothing();
+    void theUpdaterEndIsShown_data();
+    void theUpdaterEndIsShown();
     void dotKeyRule();
     void tabFollowsTheOrderOnScreen();
     void showFillsTheRememberedAddress_data();
@@ -124,7 +136,15 @@ void TestBootWindow::wholeRoadWithTheStandInUpdater()
     QCOMPARE(formType, 1);
     QVERIFY(openAfterUpdate);
 
-    QVERIFY2(program.messages.messages.isEmpty(), qPrintable(program.messages.messages.value(0).text));
+    // The update ends with a word: the stand-in's exit status and the end of
+    // the log it left.
+    QCOMPARE(program.messages.messages.size(), 1);
+    const FakeMessageService::Message& end = program.messages.messages.first();
+    QCOMPARE(end.kind, FakeMessageService::Kind::Information);
+    QVERIFY2(
+        end.text.startsWith(QStringLiteral("The updater ended with exit status 0.\n\nThe last lines of its log, ")) &&
+            end.text.endsWith(QStringLiteral("The job is loadable. Nothing was written to any device.")),
+        qPrintable(end.text));
     QCOMPARE(QFileInfo(bank1Path(program.state.Conf_Folder)).size(), 2048);
     QCOMPARE(QFileInfo(bank2Path(program.state.Conf_Folder)).size(), 28672);
     const QByteArray job = readBytes(jobFilePath(program.dir.path()));
@@ -142,9 +162,14 @@ void TestBootWindow::failedPingsWriteNothing_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("device not found") << QList<int>{} << int(FakeMessageService::Kind::Warning) << "Device Not Found!";
+    // No answer: a second line names the address and the usual causes.
+    const QString causes = QStringLiteral("\nNo answer from 192.168.2.205. Check the address, the cable, that the "
+                                          "converter is in update mode, and that no firewall drops ping (ICMP) "
+                                          "messages.");
+    QTest::newRow("device not found") << QList<int>{} << int(FakeMessageService::Kind::Warning)
+                                      << QStringLiteral("Device Not Found!") + causes;
     QTest::newRow("host is no address") << QList<int>{-1} << int(FakeMessageService::Kind::Error)
-                                        << "Error!!! Check the Ip Address";
+                                        << QStringLiteral("Error!!! Check the Ip Address") + causes;
     QTest::newRow("system forbids ICMP")
         << QList<int>{-2} << int(FakeMessageService::Kind::Error)
         << QStringLiteral("This system does not let the configurator send ICMP echo requests (Operation not "
@@ -188,7 +213,9 @@ void TestBootWindow::successRemembersTheChoices()
     child<QCheckBox>(program.boot(), "CB_Update_Option_Read_Back")->setChecked(false);
     QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
 
-    QVERIFY(program.messages.messages.isEmpty());
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages.first().text, QStringLiteral("The updater ended with exit status 0."));
+    program.messages.messages.clear();
     QCOMPARE(program.echo->hosts, (QStringList{QStringLiteral("10.0.0.07"), QStringLiteral("10.0.0.07")}));
     QCOMPARE(program.started, QStringList{updaterProgramPath(program.dir.path())});
     QCOMPARE(program.state.Last_IP_Address, QStringLiteral("10.0.0.07"));
@@ -215,6 +242,110 @@ void TestBootWindow::successRemembersTheChoices()
     QCOMPARE(program.messages.messages.size(), 1);
     QVERIFY(program.messages.messages.first().text.contains(QStringLiteral("Ethernet_Update.xml")));
     QVERIFY(program.started.isEmpty());
+}
+
+void TestBootWindow::missingFirmwareWritesNothing_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<bool>("firmwareThere");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("firmware + configuration, no firmware") << 0 << false << true;
+    QTest::newRow("firmware, no firmware") << 1 << false << true;
+    QTest::newRow("configuration, no firmware") << 2 << false << false;
+    QTest::newRow("firmware + configuration, firmware there") << 0 << true << false;
+}
+
+void TestBootWindow::missingFirmwareWritesNothing()
+{
+    QFETCH(int, option);
+    QFETCH(bool, firmwareThere);
+    QFETCH(bool, refused);
+
+    UpdateProgram program;
+    program.startWithConfiguration();
+    if (!firmwareThere)
+        QVERIFY(QFile::remove(firmwareFilePath(program.state.Master_Folder)));
+    program.echo->script = {1024, 1024};
+    program.boot().show();
+    child<QComboBox>(program.boot(), "CB_Update_Options")->setCurrentIndex(option);
+    QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+
+    if (!refused) {
+        QCOMPARE(program.started.size(), 1);
+        QVERIFY(QFileInfo::exists(jobFilePath(program.dir.path())));
+        return;
+    }
+    // Said before the ping, so the user does not wait for a job that cannot
+    // be loaded; nothing is written or started.
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    const QString chosen = option == 0 ? QStringLiteral("Firmware + Configuration") : QStringLiteral("Firmware");
+    QCOMPARE(program.messages.messages.first().text,
+             QStringLiteral("The firmware file %1 is missing, so \"%2\" cannot load the firmware. Copy the file "
+                            "there, or choose \"Configuration\" to load the configuration only. No job was written.")
+                 .arg(QDir::toNativeSeparators(firmwareFilePath(program.state.Master_Folder)), chosen));
+    QVERIFY(program.echo->hosts.isEmpty());
+    QVERIFY(program.started.isEmpty());
+    QVERIFY(!QFileInfo::exists(jobFilePath(program.dir.path())));
+}
+
+void TestBootWindow::theUpdaterEndIsShown_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("exitCode");   // -1: none
+    QTest::addColumn<QByteArray>("log"); // null: the updater leaves none
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+
+    const int ended = int(StartOutcome::Ended);
+    const int information = int(FakeMessageService::Kind::Information);
+    const int error = int(FakeMessageService::Kind::Error);
+    QTest::newRow("status 0, no log") << ended << 0 << QByteArray() << information
+                                      << QStringLiteral("The updater ended with exit status 0.");
+    QTest::newRow("status 1 with a log")
+        << ended << 1 << QByteArray("first\r\n\nProblem: operation 1: the file is missing\nThe job is not loadable.\n")
+        << error
+        << QStringLiteral("The updater ended with exit status 1.\n\nThe last lines of its log, %LOG%:\nfirst\n"
+                          "Problem: operation 1: the file is missing\nThe job is not loadable.");
+    QTest::newRow("stopped from outside")
+        << ended << -1 << QByteArray() << error
+        << QStringLiteral("The updater ended without an exit status: it was stopped from "
+                          "outside.");
+    QTest::newRow("left running") << int(StartOutcome::StillRunning) << -1 << QByteArray("loading bank 2\n")
+                                  << int(FakeMessageService::Kind::Warning)
+                                  << QStringLiteral("The updater is still running after 150 seconds and was left "
+                                                    "running; it finishes the update on its own.\n\nThe last lines "
+                                                    "of its log, %LOG%:\nloading bank 2");
+    QTest::newRow("not started") << int(StartOutcome::NotStarted) << -1 << QByteArray() << error
+                                 << QStringLiteral("The updater %PROGRAM% could not be started: Permission denied");
+}
+
+void TestBootWindow::theUpdaterEndIsShown()
+{
+    QFETCH(int, outcome);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, log);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+
+    UpdateProgram program;
+    program.startWithConfiguration();
+    program.updaterEnd.outcome = StartOutcome(outcome);
+    program.updaterEnd.exitCode = exitCode < 0 ? std::nullopt : std::optional<int>(exitCode);
+    program.updaterEnd.error = QStringLiteral("Permission denied");
+    program.updaterLog = log;
+    program.echo->script = {1024, 1024};
+    program.boot().show();
+    child<QComboBox>(program.boot(), "CB_Update_Options")->setCurrentIndex(2);
+    QTest::mouseClick(child<QPushButton>(program.boot(), "Btn_Update"), Qt::LeftButton);
+
+    QCOMPARE(program.started.size(), 1);
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(int(program.messages.messages.first().kind), kind);
+    text.replace(QStringLiteral("%LOG%"), QDir::toNativeSeparators(updaterLogPath(program.dir.path())));
+    text.replace(QStringLiteral("%PROGRAM%"), QDir::toNativeSeparators(updaterProgramPath(program.dir.path())));
+    QCOMPARE(program.messages.messages.first().text, text);
+    QVERIFY(program.boot().isVisible());
 }
 
 void TestBootWindow::dotKeyRule()
