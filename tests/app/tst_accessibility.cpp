@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QtTest>
 
 // Every control of every window has a name a screen reader can say (its
@@ -122,6 +123,7 @@ void TestAccessibility::noCaptionIsClippedInAnyLanguage()
     const QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
                                      w.softOptions,        w.boot,  w.parGen,     w.s7Access};
     QStringList clipped;
+    QSet<QString> measuredButtons;
     for (QWidget* window : windows) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -146,6 +148,18 @@ void TestAccessibility::noCaptionIsClippedInAnyLanguage()
                                    .arg(box->sizeHint().width())
                                    .arg(box->width()));
         }
+        // A button squeezed by its bar cuts its caption off at the right.
+        const QList<QPushButton*> buttons = window->findChildren<QPushButton*>();
+        for (const QPushButton* button : buttons) {
+            if (!button->isVisible() || button->text().isEmpty())
+                continue;
+            measuredButtons.insert(window->objectName() + QLatin1Char('/') + button->objectName());
+            if (button->sizeHint().width() > button->width())
+                clipped.append(QStringLiteral("%1/%2 \"%3\" needs %4, has %5")
+                                   .arg(window->objectName(), button->objectName(), button->text())
+                                   .arg(button->sizeHint().width())
+                                   .arg(button->width()));
+        }
         // Nothing pushed out of view sideways either.
         const QList<QScrollArea*> areas = window->findChildren<QScrollArea*>();
         for (const QScrollArea* area : areas) {
@@ -155,6 +169,14 @@ void TestAccessibility::noCaptionIsClippedInAnyLanguage()
         window->hide();
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+
+    // The S7 editor's bar holds the most buttons side by side: every one of
+    // them was shown with its caption in this language and measured above.
+    for (const char* name : {"Btn_DelRow", "Btn_InsRow", "Btn_CopyRow", "Btn_PasteRow", "Btn_ExportCsv",
+                             "Btn_ImportCsv", "Btn_DataMap", "Btn_OK", "Btn_Cancel"}) {
+        const QString button = w.s7Access->objectName() + QLatin1Char('/') + QString::fromLatin1(name);
+        QVERIFY2(measuredButtons.contains(button), qPrintable(button));
+    }
 }
 
 QTEST_MAIN(TestAccessibility)

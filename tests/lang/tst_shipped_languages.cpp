@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -34,6 +35,16 @@ std::set<int> englishIndexes()
     return indexes;
 }
 
+QStringList shippedFiles()
+{
+    return QDir(kSourceFolder).entryList({QStringLiteral("*.lng")}, QDir::Files);
+}
+
+QString entryLine(int index, const QString& text)
+{
+    return QStringLiteral("STR%1 = %2").arg(index).arg(text);
+}
+
 } // namespace
 
 class TestShippedLanguages : public QObject
@@ -48,12 +59,16 @@ private Q_SLOTS:
     void flagsAreBitmaps();
     void messageBoxesSpeakTheLanguage_data();
     void messageBoxesSpeakTheLanguage();
+    void everyTextIsTranslated_data();
+    void everyTextIsTranslated();
+    void oneWordForEachThing_data();
+    void oneWordForEachThing();
 };
 
 void TestShippedLanguages::everyLanguageFile_data()
 {
     QTest::addColumn<QString>("path");
-    const QStringList shipped = QDir(kSourceFolder).entryList({QStringLiteral("*.lng")}, QDir::Files);
+    const QStringList shipped = shippedFiles();
     QCOMPARE(shipped.size(), 4);
     for (const QString& name : shipped)
         QTest::newRow(qPrintable(name)) << QDir(kSourceFolder).filePath(name);
@@ -107,7 +122,7 @@ void TestShippedLanguages::everyLanguageFile()
 
 void TestShippedLanguages::theProgramFolderHoldsTheCurrentFiles()
 {
-    const QStringList shipped = QDir(kSourceFolder).entryList({QStringLiteral("*.lng")}, QDir::Files);
+    const QStringList shipped = shippedFiles();
     for (const QString& name : shipped) {
         const QString copy = QDir(kProgramLanguageFolder).filePath(name);
         QVERIFY2(readBytes(copy) == readBytes(QDir(kSourceFolder).filePath(name)), qPrintable(copy));
@@ -194,6 +209,168 @@ void TestShippedLanguages::messageBoxesSpeakTheLanguage()
         QVERIFY(question.title != QStringLiteral("Confirm"));
         QVERIFY(!question.buttons.contains(QStringLiteral("Yes")));
     }
+}
+
+void TestShippedLanguages::everyTextIsTranslated_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("sameWords");
+    // The words a language writes as English does: names (S7comm, Ethernet,
+    // Firmware), OK, and words the two languages share (Italian networks have
+    // a subnet mask). A text made only of these, or of no word at all (" / ",
+    // ": "), may stay as it is.
+    const QHash<QString, QStringList> sameWords = {
+        {QStringLiteral("Deutsch.lng"),
+         {QStringLiteral("OK"), QStringLiteral("S7comm"), QStringLiteral("Ethernet"), QStringLiteral("Gateway"),
+          QStringLiteral("Firmware"), QStringLiteral("Position"), QStringLiteral("Rack"), QStringLiteral("Timeout"),
+          QStringLiteral("Byte"), QStringLiteral("Bytes"), QStringLiteral("Bit")}},
+        {QStringLiteral("Italiano.lng"),
+         {QStringLiteral("OK"), QStringLiteral("No"), QStringLiteral("N"), QStringLiteral("S7comm"),
+          QStringLiteral("Ethernet"), QStringLiteral("Gateway"), QStringLiteral("Firmware"), QStringLiteral("Rack"),
+          QStringLiteral("Slot"), QStringLiteral("byte"), QStringLiteral("bit"), QStringLiteral("Timeout"),
+          QStringLiteral("Subnet"), QStringLiteral("mask")}},
+        {QStringLiteral("Fran\u00E7ais.lng"),
+         {QStringLiteral("OK"), QStringLiteral("S7comm"), QStringLiteral("Ethernet"), QStringLiteral("Firmware"),
+          QStringLiteral("Options"), QStringLiteral("Page"), QStringLiteral("Configuration"), QStringLiteral("Date"),
+          QStringLiteral("Position"), QStringLiteral("Rack"), QStringLiteral("bit")}},
+        {QStringLiteral("Espa\u00F1ol.lng"),
+         {QStringLiteral("No"), QStringLiteral("Error"), QStringLiteral("S7comm"), QStringLiteral("Ethernet"),
+          QStringLiteral("Firmware"), QStringLiteral("Rack"), QStringLiteral("Slot"), QStringLiteral("byte"),
+          QStringLiteral("bytes"), QStringLiteral("bit")}},
+    };
+    // A language file added later starts with no such words.
+    for (const QString& file : shippedFiles())
+        QTest::newRow(qPrintable(file)) << file << sameWords.value(file);
+}
+
+void TestShippedLanguages::everyTextIsTranslated()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, sameWords);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    QVERIFY(texts.Load_Lang_File(QDir(kSourceFolder).filePath(file)));
+
+    // The built-in table holds just the texts that the windows, the message
+    // boxes and the report show, so each of them is looked at here; one the
+    // file left in English (in any case) is a caption the user sees in English.
+    static const QRegularExpression word(QStringLiteral("[\\p{L}\\p{N}]+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    QStringList untranslated;
+    for (const EnglishText& entry : englishTexts()) {
+        const QString shown = texts.text(entry.index);
+        if (shown.trimmed().compare(QString::fromUtf8(entry.text).trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        for (QRegularExpressionMatchIterator words = word.globalMatch(shown); words.hasNext();) {
+            if (!sameWords.contains(words.next().captured(), Qt::CaseInsensitive)) {
+                untranslated.append(entryLine(entry.index, shown));
+                break;
+            }
+        }
+    }
+    QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
+}
+
+void TestShippedLanguages::oneWordForEachThing_data()
+{
+    // Each language names one thing with one word: wherever an English text
+    // names it (pattern "english"), the translation says "word", and no
+    // translation says any of the "synonyms" the file does not use. A user
+    // who reads two words takes them for two things.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("synonyms"); // empty: none to look for
+    const auto thing = [](const char* file, const char* name, const char* english, const char* word,
+                          const char* synonyms) {
+        const QString language = QString::fromUtf8(file);
+        QTest::addRow("%s %s", file, name) << language + QStringLiteral(".lng") << QString::fromUtf8(english)
+                                           << QString::fromUtf8(word) << QString::fromUtf8(synonyms);
+    };
+    const char* const converter = "\\bconverter";
+    const char* const device = "\\bdevice";
+    const char* const configuration = "\\b(configuration|project)\\b"; // the English says both
+    const char* const rule = "\\brules?\\b";
+    const char* const list = "\\blists?\\b";
+    const char* const dataArray = "\\bdata arrays?\\b";
+    const char* const swap = "\\bswap\\b";
+    const char* const findings = "\\bfindings?\\b";
+    const char* const settings = "\\bsettings?\\b";
+
+    thing("Deutsch", "converter", converter, "Konverter", "Umsetzer|Wandler");
+    thing("Deutsch", "device", device, "Gerät", "");
+    thing("Deutsch", "configuration", configuration, "Konfiguration", "Projekt");
+    thing("Deutsch", "rule", rule, "Regel", "");
+    thing("Deutsch", "list", list, "Liste", "");
+    thing("Deutsch", "data array", dataArray, "Datenarray", "Datenfeld"); // a Feld is a field of a row
+    thing("Deutsch", "swap", swap, "tausch", "\\bswap");
+    thing("Deutsch", "findings", findings, "Befund", "");
+    thing("Deutsch", "settings", settings, "Einstellung", "");
+
+    thing("Italiano", "converter", converter, "convertitore", "");
+    thing("Italiano", "device", device, "dispositivo", "apparecchi");
+    thing("Italiano", "configuration", configuration, "configurazione", "progett");
+    thing("Italiano", "rule", rule, "regol", "");
+    thing("Italiano", "list", list, "elenco", "\\blist[ae]\\b");
+    thing("Italiano", "data array", dataArray, "array dati", "");
+    thing("Italiano", "swap", swap, "scambio", "\\bswap");
+    thing("Italiano", "findings", findings, "segnalazion", ""); // a risultato is a match of the find bar
+    thing("Italiano", "settings", settings, "impostazion", "");
+
+    thing("Français", "converter", converter, "convertisseur", "");
+    thing("Français", "device", device, "appareil", "périphérique|dispositif");
+    thing("Français", "configuration", configuration, "configuration", "projet");
+    thing("Français", "rule", rule, "règle", "");
+    thing("Français", "list", list, "liste", "");
+    thing("Français", "data array", dataArray, "tableaux? de données", "");
+    thing("Français", "swap", swap, "inversion", "\\bswap");
+    thing("Français", "findings", findings, "constat", "");
+    thing("Français", "settings", settings, "paramètre", "réglage");
+    thing("Français", "PLC", "\\bPLC\\b", "\\bAPI\\b", "\\bPLC\\b");
+    thing("Français", "timeout", "\\btimeout\\b", "délai", "timeout");
+
+    thing("Español", "converter", converter, "convertidor", "");
+    thing("Español", "device", device, "dispositivo", "\\bequipo");
+    thing("Español", "configuration", configuration, "configuración", "proyecto");
+    thing("Español", "rule", rule, "regla", "");
+    thing("Español", "list", list, "lista", "");
+    thing("Español", "data array", dataArray, "matri(z|ces) de datos", "tablas? de datos"); // a tabla is the grid
+    thing("Español", "swap", swap, "invert|inversión", "\\bswap");
+    thing("Español", "findings", findings, "hallazgo", "");
+    thing("Español", "settings", settings, "ajuste", "");
+}
+
+void TestShippedLanguages::oneWordForEachThing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, english);
+    QFETCH(QString, word);
+    QFETCH(QString, synonyms);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    QVERIFY(texts.Load_Lang_File(QDir(kSourceFolder).filePath(file)));
+    const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    const QRegularExpression inEnglish(english, options);
+    const QRegularExpression inTranslation(word, options);
+    const QRegularExpression avoided(synonyms, options);
+    QVERIFY(inEnglish.isValid() && inTranslation.isValid() && avoided.isValid());
+
+    int named = 0;
+    QStringList wrong;
+    for (const EnglishText& entry : englishTexts()) {
+        const QString shown = texts.text(entry.index);
+        if (inEnglish.match(QString::fromUtf8(entry.text)).hasMatch()) {
+            ++named;
+            if (!inTranslation.match(shown).hasMatch())
+                wrong.append(entryLine(entry.index, shown) + QStringLiteral("  (without \"%1\")").arg(word));
+        }
+        const QRegularExpressionMatch synonym = synonyms.isEmpty() ? QRegularExpressionMatch() : avoided.match(shown);
+        if (synonym.hasMatch())
+            wrong.append(entryLine(entry.index, shown) + QStringLiteral("  (says \"%1\")").arg(synonym.captured()));
+    }
+    // The English still names the thing somewhere, or this row checks nothing.
+    QVERIFY(named > 0);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestShippedLanguages)
