@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -180,6 +181,84 @@ QVBoxLayout* makeDialogPage(QDialog* dialog, const TitleArea& title)
     return page;
 }
 
+namespace {
+
+// Lays its widgets out left to right at their preferred sizes and starts a
+// new line where the width runs out, so a row of captioned buttons is never
+// squeezed until its captions are cut off: on a narrow window it grows
+// downwards instead.
+class FlowLayout final : public QLayout
+{
+public:
+    explicit FlowLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override
+    {
+        // All on one line.
+        QSize size;
+        for (const QLayoutItem* item : m_items) {
+            const QSize hint = item->sizeHint();
+            size.rwidth() += hint.width() + (size.width() > 0 ? spacing() : 0);
+            size.setHeight(std::max(size.height(), hint.height()));
+        }
+        return size;
+    }
+    QSize minimumSize() const override
+    {
+        // The widest item, on a line of its own.
+        QSize size;
+        for (const QLayoutItem* item : m_items)
+            size = size.expandedTo(item->sizeHint());
+        return size;
+    }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    // The height the items take in rect's width; places them when apply.
+    int arrange(const QRect& rect, bool apply) const
+    {
+        int x = rect.x();
+        int y = rect.y();
+        int lineHeight = 0;
+        for (QLayoutItem* item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += lineHeight + spacing();
+                lineHeight = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + spacing();
+            lineHeight = std::max(lineHeight, hint.height());
+        }
+        return y + lineHeight - rect.y();
+    }
+
+    QList<QLayoutItem*> m_items;
+};
+
+} // namespace
+
 QWidget* makeButtonBar(QWidget* parent, const QList<QPushButton*>& leading, const QList<QPushButton*>& trailing,
                        const QMargins& margins)
 {
@@ -187,11 +266,18 @@ QWidget* makeButtonBar(QWidget* parent, const QList<QPushButton*>& leading, cons
     bar->setObjectName(QStringLiteral("P_Button"));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(margins);
-    for (QPushButton* button : leading)
-        layout->addWidget(button);
-    layout->addStretch(1);
+    if (!leading.isEmpty()) {
+        auto* tools = new QWidget(bar);
+        auto* flow = new FlowLayout(tools);
+        flow->setSpacing(layout->spacing());
+        for (QPushButton* button : leading)
+            flow->addWidget(button);
+        layout->addWidget(tools, 1);
+    } else {
+        layout->addStretch(1);
+    }
     for (QPushButton* button : trailing)
-        layout->addWidget(button);
+        layout->addWidget(button, 0, Qt::AlignBottom);
     return bar;
 }
 

@@ -80,6 +80,7 @@ QString decodeWindows1252(QByteArrayView bytes)
 bool isValidUtf8(QByteArrayView bytes)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    (void)utf8.decode(bytes);
+    // The decoder decodes only when its result is taken.
+    const QString decoded = utf8.decode(bytes);
     return !utf8.hasError();
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -110,11 +111,28 @@ DataMapWindow::DataMapWindow(const TextTable& texts, QWidget* parent) : QWidget(
     lists->addLayout(findings, 3);
     lists->addLayout(connections, 2);
 
-    auto* page = new QVBoxLayout(this);
+    // Two charts side by side need more room than a small or scaled screen
+    // has: there the window stays on the screen and its content scrolls.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("P_Content"));
+    auto* page = new QVBoxLayout(content);
     page->setContentsMargins(12, 12, 12, 12);
     page->setSpacing(10);
     page->addLayout(maps);
     page->addLayout(lists, 1);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("SB_Content"));
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    // Its charts and lists take the focus; the area itself is no stop.
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidget(content);
+    content->setAutoFillBackground(false);
+    scroller->viewport()->setAutoFillBackground(false);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(scroller);
+    setMinimumSize(480, 320);
     resize(1400, 760);
     Set_Lang();
 }

@@ -92,13 +92,9 @@ void S7ListEditor::refuse()
         m_refusalNote = new QLabel(parentWidget());
         m_refusalNote->setObjectName(QStringLiteral("L_Refusal"));
         m_refusalNote->setWordWrap(true);
-        m_refusalNote->setMargin(4);
-        m_refusalNote->setFrameShape(QFrame::Box);
-        m_refusalNote->setAutoFillBackground(true);
-        QPalette colours = m_refusalNote->palette();
-        colours.setColor(QPalette::Window, QColor(255, 240, 240));
-        colours.setColor(QPalette::WindowText, QColor(150, 0, 0));
-        m_refusalNote->setPalette(colours);
+        // The colours of the marked text, so note and text read as one.
+        m_refusalNote->setStyleSheet(
+            QStringLiteral("QLabel { background: #fff0f0; color: #a00000; border: 1px solid #d08080; padding: 3px; }"));
     }
     if (!m_refusalNote)
         return;

@@ -1,13 +1,19 @@
 #include "app/AppWindows.h"
 #include "app/Configurator.h"
 #include "app/Projects.h"
+#include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/StartProgram.h"
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/TFQuendileFirmWare.h"
+#include "datamap/DataMapWindow.h"
+#include "options/TFAbout.h"
+#include "options/TFSoftOptions.h"
 #include "options/VersionCheck.h"
+#include "params/TFParGen.h"
 #include "s7access/TFS7_Protocol_Set_Access.h"
+#include "update/TFBoot.h"
 
 #include "FakeMessageService.h"
 #include "GuiTestSupport.h"
@@ -21,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -84,6 +91,8 @@ private Q_SLOTS:
     void reportIsWrittenAndShown();
     void otherWindowsComeRightAfterTheFirstPaint();
     void startingLoadsNoNetworkLibrary();
+    void everyWindowOpensWithinTheScreen();
+    void resizableWindowsKeepTheSizeTheUserGave();
 };
 
 void TestMainWindow::firstStartInAnEmptyFolder()
@@ -616,6 +625,79 @@ void TestMainWindow::startingLoadsNoNetworkLibrary()
     QVERIFY(loaded.contains("libQt6Widgets"));
     QVERIFY2(!loaded.contains("libQt6Network"), "a start loaded the network library");
     QVERIFY(window.close());
+}
+
+void TestMainWindow::everyWindowOpensWithinTheScreen()
+{
+    // The test platform's screen is smaller than a laptop's: a window made
+    // for a large screen (the data map asks for 1400 x 760) must fit it.
+    Program program;
+    program.start();
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 1")), 0);
+    program.window->show();
+    const AppWindows& w = program.window->windows();
+    QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
+                               w.softOptions,        w.boot,  w.parGen,     w.s7Access};
+    for (QWidget* window : std::as_const(windows))
+        window->show();
+    w.s7Access->Btn_DataMapClick();
+    windows.append(w.s7Access->dataMapWindow());
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(area.width() < 1400 || area.height() < 760);
+    for (QWidget* window : std::as_const(windows)) {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(area.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 on a screen of %6x%7")
+                                .arg(window->objectName())
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(area.width())
+                                .arg(area.height())));
+    }
+    for (QWidget* window : std::as_const(windows))
+        window->hide();
+}
+
+void TestMainWindow::resizableWindowsKeepTheSizeTheUserGave()
+{
+    QTemporaryDir folder;
+    QSize given;
+    {
+        Program program;
+        program.start();
+        QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 1")), 0);
+        program.window->show();
+        TFS7_Protocol_Set_Access* editor = program.window->windows().s7Access;
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        given = editor->minimumSize() + QSize(37, 21);
+        editor->resize(given);
+        editor->reject();
+        // Reopened, it has the size it was closed at.
+        editor->show();
+        QCOMPARE(editor->size(), given);
+        editor->reject();
+        program.window->close();
+        QVERIFY(readBytes(settingsFilePath(program.state))
+                    .contains(QStringLiteral("<FS7_Protocol_Set_Access>%1x%2</FS7_Protocol_Set_Access>")
+                                  .arg(given.width())
+                                  .arg(given.height())
+                                  .toUtf8()));
+        QVERIFY(QFile::copy(settingsFilePath(program.state), folder.filePath(QStringLiteral("Quendil.xml"))));
+    }
+    // The next start opens it at that size too.
+    Program again;
+    QFile::remove(again.path(QStringLiteral("Quendil.xml")));
+    QVERIFY(QFile::copy(folder.filePath(QStringLiteral("Quendil.xml")), again.path(QStringLiteral("Quendil.xml"))));
+    again.start();
+    QCOMPARE(again.state.Window_Sizes.value(QStringLiteral("FS7_Protocol_Set_Access")), given);
+    TFS7_Protocol_Set_Access* editor = again.window->windows().s7Access;
+    editor->show();
+    QCOMPARE(editor->size(), given);
+    editor->reject();
 }
 
 QTEST_MAIN(TestMainWindow)

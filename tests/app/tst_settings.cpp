@@ -12,6 +12,8 @@ using namespace testsupport;
 namespace {
 
 // Quendil.xml as the first start writes it.
+using WindowSizes = QMap<QString, QSize>;
+
 const QByteArray kDefaultSettings =
     testsupport::readBytes(testsupport::fixture(QStringLiteral("app/DefaultSettings.xml")));
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void readSetting();
     void saveWritesTheDocumentInOrder();
     void saveAndReadRoundTrip();
+    void windowSizesAreKeptAfterTheKnownSettings_data();
+    void windowSizesAreKeptAfterTheKnownSettings();
     void saveFailureIsReportedAndKeepsTheOldFile_data();
     void saveFailureIsReportedAndKeepsTheOldFile();
     void unreadableFileIsKeptBeforeTheFirstSave_data();
@@ -211,6 +215,53 @@ void TestSettings::saveAndReadRoundTrip()
     QCOMPARE(back.enable_update, false);
     QCOMPARE(back.enable_jump_field_tables, true);
     QCOMPARE(back.Double_Click_Auto_Size, true);
+}
+
+void TestSettings::windowSizesAreKeptAfterTheKnownSettings_data()
+{
+    QTest::addColumn<QByteArray>("group"); // the windowsizes element as a file holds it
+    QTest::addColumn<WindowSizes>("sizes");
+
+    const WindowSizes none;
+    QTest::newRow("two windows") << QByteArray(
+                                        "<windowsizes><FDataMap>1000x600</FDataMap><FS7>800x500</FS7></windowsizes>")
+                                 << WindowSizes{{"FDataMap", {1000, 600}}, {"FS7", {800, 500}}};
+    QTest::newRow("no group") << QByteArray() << none;
+    QTest::newRow("not sizes") << QByteArray(
+                                      "<windowsizes><a>1000</a><b>x</b><c>10x10</c><d>99999x500</d><e> 800x600</e>"
+                                      "<f>-800x600</f><g>800x600x1</g><h/></windowsizes>")
+                               << WindowSizes{{"e", {800, 600}}};
+}
+
+void TestSettings::windowSizesAreKeptAfterTheKnownSettings()
+{
+    QFETCH(QByteArray, group);
+    QFETCH(WindowSizes, sizes);
+
+    QTemporaryDir dir;
+    Shared_State state;
+    state.setProgramFolder(dir.path());
+    QByteArray file = kDefaultSettings;
+    file.insert(file.lastIndexOf("</Conf_Settings>"), group);
+    writeBytes(settingsFilePath(state), file);
+    Read_Setting(state);
+    QCOMPARE(state.Window_Sizes, sizes);
+    QCOMPARE(state.Cur_Language, QStringLiteral("English"));
+
+    // Written back after the four groups every reader knows, so a reader
+    // that looks for those finds the file as it always was.
+    QVERIFY(Save_Setting(state));
+    const QByteArray written = readBytes(settingsFilePath(state));
+    if (sizes.isEmpty()) {
+        QCOMPARE(written, kDefaultSettings);
+        return;
+    }
+    QVERIFY(written.startsWith(kDefaultSettings.left(kDefaultSettings.lastIndexOf("</Conf_Settings>"))));
+    QVERIFY(written.contains("<windowsizes>"));
+    Shared_State back;
+    back.setProgramFolder(dir.path());
+    Read_Setting(back);
+    QCOMPARE(back.Window_Sizes, sizes);
 }
 
 void TestSettings::saveFailureIsReportedAndKeepsTheOldFile_data()

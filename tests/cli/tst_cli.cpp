@@ -684,13 +684,24 @@ void TestCli::importReplacesOneList()
     QCOMPARE(gap.exitCode, 0);
     QVERIFY2(gap.err.contains("ends at row 1,") && gap.err.contains("row 2 of"), gap.err.constData());
     QCOMPARE(loadedRules(QDir(empty.path()).filePath(QStringLiteral("S7_Protocol.xml")))->readList().extent(), 1);
+
+    // A spreadsheet's ANSI CSV is read as Windows-1252, and the command says so.
+    writeBytes(csv, "PLC_Address;Mnemonic\r\n1.1.1.1;K\xFChlwasser 40\xB0\r\n");
+    const Run ansi =
+        runCli({QStringLiteral("import"), empty.path(), QStringLiteral("--list"), QStringLiteral("read"), csv});
+    QCOMPARE(ansi.exitCode, 0);
+    QVERIFY2(ansi.err.contains("is not UTF-8 and was read as Windows-1252"), ansi.err.constData());
+    QCOMPARE(loadedRules(QDir(empty.path()).filePath(QStringLiteral("S7_Protocol.xml")))
+                 ->readList()
+                 .field(1, S7Field::Mnemonic),
+             QStringLiteral("K\u00FChlwasser 40\u00B0"));
 }
 
 void TestCli::importRefusalsWriteNothing_data()
 {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("not text") << QByteArray("Enable,Mnemonic\nY,Ventil \xE9\n")
+    QTest::newRow("not text") << QByteArray("Enable,Mnemonic\nY,Ventil \x01\n")
                               << QByteArray("Line 2, column 2: the file is not UTF-8 text");
     QTest::newRow("unknown header") << QByteArray("Enable,OnChange\n")
                                     << QByteArray("Line 1, column 2: the column name \"OnChange\" is no field");

@@ -31,6 +31,10 @@ private Q_SLOTS:
     void listEntryForTypedText();
     void resetLeavesEveryRowNewWhateverCameBefore_data();
     void resetLeavesEveryRowNewWhateverCameBefore();
+    void entriesSummary_data();
+    void entriesSummary();
+    void filledEndsOfAColumn_data();
+    void filledEndsOfAColumn();
 };
 
 Q_DECLARE_METATYPE(IpBytes)
@@ -506,6 +510,58 @@ void TestTables::resetLeavesEveryRowNewWhateverCameBefore()
     table.resetDataRows(mark);
     const QString fresh = mark ? QStringLiteral("Y|||") : QStringLiteral("|||");
     QCOMPARE(dump(table).mid(1), (QStringList{"1|" + fresh, "2|" + fresh, "3|" + fresh, "4|" + fresh}));
+}
+
+void TestTables::entriesSummary_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("summary");
+    QStringList positions;
+    for (int i = 0; i < 1500; ++i)
+        positions.append(QString::number(i));
+    QTest::newRow("1500 positions") << positions << QStringLiteral("0 \u2026 1499");
+    QTest::newRow("eight bits") << QStringList{"0", "1", "2", "3", "4", "5", "6", "7"} << QStringLiteral("0 \u2026 7");
+    QTest::newRow("texts") << QStringList{"OB", "DB", "SDB"} << QStringLiteral("OB, DB, SDB");
+    QTest::newRow("two numbers are no run") << QStringList{"4", "5"} << QStringLiteral("4, 5");
+    QTest::newRow("runs among texts") << QStringList{"x", "1", "2", "3", "7", "8", "9", "10", "y"}
+                                      << QStringLiteral("x, 1 \u2026 3, 7 \u2026 10, y");
+    QTest::newRow("signs and leading zeros are texts")
+        << QStringList{"-1", "0", "01", "+2"} << QStringLiteral("-1, 0, 01, +2");
+    QTest::newRow("nothing") << QStringList{} << QString();
+}
+
+void TestTables::entriesSummary()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QString, summary);
+    QCOMPARE(List_Entries_Summary(entries), summary);
+}
+
+void TestTables::filledEndsOfAColumn_data()
+{
+    QTest::addColumn<QStringList>("rows"); // check box | name | note | pick
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    const QStringList gap = {"Y||x|", "Y|b||", "Y|| |", "Y|d||"};
+    QTest::newRow("text column with a gap") << gap << 2 << 2 << 4;
+    QTest::newRow("blanks fill nothing") << QStringList{"Y|| |", "Y|a||", "Y|| |", "Y||  |"} << 3 << 2 << 2;
+    QTest::newRow("check boxes go by the rows in use") << gap << 1 << 1 << 4;
+    QTest::newRow("an empty column goes by the rows in use") << gap << 4 << 1 << 4;
+    QTest::newRow("nothing at all") << QStringList{"Y|||", "N|||"} << 2 << 1 << 1;
+}
+
+void TestTables::filledEndsOfAColumn()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, column);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    EditableTable table = smallTable();
+    fill(table, rows);
+    QCOMPARE(table.firstFilledRow(column), first);
+    QCOMPARE(table.lastFilledRow(column), last);
 }
 
 QTEST_GUILESS_MAIN(TestTables)

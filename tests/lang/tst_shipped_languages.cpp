@@ -117,6 +117,18 @@ void TestShippedLanguages::everyLanguageFile()
             QVERIFY2(blankAt(loaded, true), where.constData());
         if (blankAt(expected, false))
             QVERIFY2(blankAt(loaded, false), where.constData());
+        // A text with places (%1, %2) keeps every one of them: a lost place
+        // would drop a file name or a number from the message.
+        static const QRegularExpression place(QStringLiteral("%[1-9]"));
+        QStringList wanted;
+        for (const QRegularExpressionMatch& m : place.globalMatch(expected))
+            wanted.append(m.captured());
+        QStringList found;
+        for (const QRegularExpressionMatch& m : place.globalMatch(loaded))
+            found.append(m.captured());
+        wanted.sort();
+        found.sort();
+        QVERIFY2(found == wanted, where.constData());
     }
 }
 

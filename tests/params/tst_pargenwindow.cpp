@@ -149,6 +149,8 @@ private Q_SLOTS:
     void newConfigurationOpensWithTheDefaultsAndOkWritesThem();
     void openingShowsTheFileAndCancelKeepsIt_data();
     void openingShowsTheFileAndCancelKeepsIt();
+    void cancelEscAndCloseAskBeforeDroppingValues_data();
+    void cancelEscAndCloseAskBeforeDroppingValues();
     void dhcpGreysOutTheFixedAddressesOnly();
     void aGreyedBadValueStillBlocksOk();
     void typingAnAddressWithDotsFillsTheOctets();
@@ -241,6 +243,65 @@ void TestParGenWindow::newConfigurationOpensWithTheDefaultsAndOkWritesThem()
     QVERIFY2(written.startsWith("<Par_Gen><S7_Protocol_IP1>192</S7_Protocol_IP1><S7_Protocol_IP2>168"),
              written.constData());
     QCOMPARE(loadedFile(setup.file()), ParGenModel());
+}
+
+void TestParGenWindow::cancelEscAndCloseAskBeforeDroppingValues_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("change"); // typed, box, retyped back, none
+    for (const char* how : {"Cancel", "Esc", "close"}) {
+        for (const char* change : {"typed", "box", "retyped back", "none"})
+            QTest::addRow("%s, %s", how, change) << QString::fromLatin1(how) << QString::fromLatin1(change);
+    }
+}
+
+void TestParGenWindow::cancelEscAndCloseAskBeforeDroppingValues()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, change);
+
+    Setup setup;
+    ParGenModel saved;
+    saved.S7_Protocol_TimeOut = QStringLiteral("250");
+    QVERIFY(SaveParGen(saved, setup.file()));
+    const QByteArray file = readBytes(setup.file());
+    QVERIFY(setup.open());
+    if (change == QStringLiteral("typed")) {
+        setup.retype(u"E_EthConn_Device_Name"_qs, QStringLiteral("press-7"));
+    } else if (change == QStringLiteral("box")) {
+        setup.clickBox(u"CB_EthConn_Enable_DNS"_qs);
+    } else if (change == QStringLiteral("retyped back")) {
+        setup.retype(u"E_S7_Protocol_TimeOut"_qs, QStringLiteral("900"));
+        setup.retype(u"E_S7_Protocol_TimeOut"_qs, QStringLiteral("250"));
+    }
+    const bool asks = change == QStringLiteral("typed") || change == QStringLiteral("box");
+    const auto leave = [&] {
+        if (how == QStringLiteral("Cancel"))
+            QTest::mouseClick(setup.button("Btn_Cancel"), Qt::LeftButton);
+        else if (how == QStringLiteral("Esc"))
+            QTest::keyClick(kFocused, Qt::Key_Escape);
+        else
+            setup.window->close();
+    };
+
+    setup.messages.answers = {false};
+    leave();
+    if (!asks) {
+        QVERIFY(setup.messages.messages.isEmpty());
+        QVERIFY(!setup.window->isVisible());
+        return;
+    }
+    // No keeps the window open with the values as they were typed.
+    QCOMPARE(setup.messageTexts(), QStringList{QStringLiteral("Discard your changes?")});
+    QCOMPARE(setup.messages.messages.first().kind, FakeMessageService::Kind::Confirm);
+    QVERIFY(setup.window->isVisible());
+    QVERIFY(setup.window->readControls() != saved);
+
+    setup.messages.answers = {true};
+    leave();
+    QVERIFY(!setup.window->isVisible());
+    QCOMPARE(setup.window->result(), int(QDialog::Rejected));
+    QCOMPARE(readBytes(setup.file()), file);
 }
 
 void TestParGenWindow::openingShowsTheFileAndCancelKeepsIt_data()

@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace s7editortest;
@@ -26,9 +28,14 @@ private Q_SLOTS:
     void rangeCopiesAndPastesAsTabText();
     void refusedPasteChangesNothing();
     void fillDownAndSeriesAcrossDataTypes();
+    void fillKeepsTheSelectionAndTheCurrentCell_data();
+    void fillKeepsTheSelectionAndTheCurrentCell();
+    void ctrlArrowsGoToTheFilledEnds();
     void findMovesToEachMatch();
     void deleteEmptiesTheSelection();
     void importFillsTheGridAsOneStep();
+    void importAsksBeforeItReplacesRules_data();
+    void importAsksBeforeItReplacesRules();
     void exportWritesTheGridAsItStands();
     void rowButtonsTellTheirKeysAndKeepTheFocusInTheGrid();
 };
@@ -306,6 +313,90 @@ void TestS7Bulk::fillDownAndSeriesAcrossDataTypes()
     QVERIFY(editor.text(Read, 2, S7Field::Bit).isEmpty());
 }
 
+void TestS7Bulk::fillKeepsTheSelectionAndTheCurrentCell_data()
+{
+    QTest::addColumn<bool>("series");
+    QTest::newRow("fill down") << false;
+    QTest::newRow("fill series") << true;
+}
+
+void TestS7Bulk::fillKeepsTheSelectionAndTheCurrentCell()
+{
+    // As in a spreadsheet the selection and the current cell stay where they
+    // were, so the same keys again fill from the same row (a fill that moved
+    // them made row 58 count on from 191 instead of 190).
+    QFETCH(bool, series);
+    Editor editor;
+    QVERIFY(editor.open());
+    for (int row = 1; row <= 4; ++row)
+        typeInto(editor, Read, row, S7Field::Data_Type, QStringLiteral("Word"));
+    typeInto(editor, Read, 1, S7Field::PLC_Add, QStringLiteral("184"));
+    selectCells(editor, Read, 1, S7Field::PLC_Add, 4, S7Field::PLC_Add);
+    const QModelIndexList selected = editor.view(Read)->selectionModel()->selectedIndexes();
+    QCOMPARE(selected.size(), 4);
+    const Qt::KeyboardModifiers keys = series ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+
+    press(Qt::Key_D, keys);
+    const QStringList expected =
+        series ? QStringList{"184", "186", "188", "190"} : QStringList{"184", "184", "184", "184"};
+    for (int row = 1; row <= 4; ++row)
+        QCOMPARE(editor.text(Read, row, S7Field::PLC_Add), expected[row - 1]);
+    QCOMPARE(editor.view(Read)->selectionModel()->selectedIndexes(), selected);
+    QCOMPARE(editor.currentRow(Read), 4);
+    QCOMPARE(editor.list(Read).fieldAt(editor.currentColumn(Read)), S7Field::PLC_Add);
+
+    press(Qt::Key_D, keys);
+    for (int row = 1; row <= 4; ++row)
+        QCOMPARE(editor.text(Read, row, S7Field::PLC_Add), expected[row - 1]);
+}
+
+void TestS7Bulk::ctrlArrowsGoToTheFilledEnds()
+{
+    Editor editor;
+    QList<QByteArray> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.append(ruleRow(Read, {{"Mnemonic", i <= 4 ? QStringLiteral("m%1").arg(i) : QString()}}));
+    editor.writeFile(protocolFile(rows, {}));
+    QVERIFY(editor.open());
+    S7GridView* view = editor.view(Read);
+    const auto selectedRows = [view] {
+        QList<int> rowsOfSelection;
+        for (const QModelIndex& index : view->selectionModel()->selectedIndexes())
+            rowsOfSelection.append(S7GridModel::tableRow(index));
+        std::sort(rowsOfSelection.begin(), rowsOfSelection.end());
+        return rowsOfSelection;
+    };
+
+    // Ctrl+Down and Ctrl+Up: to the last and first filled row of the column.
+    editor.clickCell(Read, 2, S7Field::Mnemonic);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(editor.currentRow(Read), 4);
+    QCOMPARE(selectedRows(), QList<int>{4});
+    press(Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(editor.currentRow(Read), 1);
+    // A check-box column, where every row is ticked, goes by the rules.
+    editor.clickCell(Read, 2, S7Field::Swap);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(editor.currentRow(Read), 7);
+
+    // With Shift the selection grows there from where it started, and a fill
+    // takes it: a poll time for every rule in four keys.
+    typeInto(editor, Read, 2, S7Field::PollTime, QStringLiteral("500"));
+    editor.clickCell(Read, 2, S7Field::PollTime);
+    press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor.currentRow(Read), 7);
+    QCOMPARE(selectedRows(), (QList<int>{2, 3, 4, 5, 6, 7}));
+    press(Qt::Key_D, Qt::ControlModifier);
+    for (int row = 2; row <= 7; ++row)
+        QCOMPARE(editor.text(Read, row, S7Field::PollTime), QStringLiteral("500"));
+    QCOMPARE(editor.text(Read, 8, S7Field::PollTime), QString());
+    QCOMPARE(editor.text(Read, 1, S7Field::PollTime), QStringLiteral("1000"));
+    // Ctrl+Shift+Up from the bottom of that block reaches back to row 1.
+    press(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(editor.currentRow(Read), 1);
+    QCOMPARE(selectedRows(), (QList<int>{1, 2}));
+}
+
 void TestS7Bulk::findMovesToEachMatch()
 {
     Editor editor;
@@ -387,6 +478,73 @@ void TestS7Bulk::deleteEmptiesTheSelection()
     undoKey();
     QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("rule"));
     QCOMPARE(editor.text(Read, 2, S7Field::PLC_Address), QStringLiteral("192.168.1.10"));
+}
+
+void TestS7Bulk::importAsksBeforeItReplacesRules_data()
+{
+    QTest::addColumn<int>("rulesHeld");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("note"); // empty: nothing came in
+
+    const QByteArray utf8 = "PLC_Address,Mnemonic\r\n10.0.0.1,K\xC3\xBChlwasser\r\n10.0.0.2,\xC3\x9C"
+                            "berdruck\r\n";
+    const QByteArray windows1252 = "PLC_Address;Mnemonic\r\n10.0.0.1;K\xFChlwasser 40\xB0\r\n10.0.0.2;\xDC"
+                                   "berdruck\r\n";
+    QTest::newRow("three rules, Yes") << 3 << true << utf8 << "2 rows came in from %1.";
+    QTest::newRow("three rules, No") << 3 << false << utf8 << "";
+    QTest::newRow("no rules: no question") << 0 << false << utf8 << "2 rows came in from %1.";
+    QTest::newRow("Windows-1252 file")
+        << 0 << false << windows1252
+        << "2 rows came in from %1. The file is not UTF-8 and was read as Windows-1252: check its special characters "
+           "(\u00E4, \u00E9, \u00B0).";
+}
+
+void TestS7Bulk::importAsksBeforeItReplacesRules()
+{
+    QFETCH(int, rulesHeld);
+    QFETCH(bool, answer);
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, note);
+
+    Editor editor;
+    QList<QByteArray> rows;
+    for (int i = 0; i < rulesHeld; ++i)
+        rows.append(ruleRow(Read, {{"Mnemonic", QStringLiteral("old %1").arg(i + 1)}}));
+    editor.writeFile(protocolFile(rows, {}));
+    const QString file = editor.dir.filePath(QStringLiteral("Kühlung.csv"));
+    writeBytes(file, csv);
+    QVERIFY(editor.open());
+    const QList<QStringList> before = listCells(editor.list(Read));
+
+    editor.messages.answers = {answer};
+    editor.messages.chosenFiles = {file};
+    editor.click("Btn_ImportCsv");
+
+    const QString shown = QDir::toNativeSeparators(file);
+    if (rulesHeld > 0)
+        QCOMPARE(
+            editor.messageTexts(),
+            QStringList{QStringLiteral("Replace the %1 read rules with the 2 rules of %2?").arg(rulesHeld).arg(shown)});
+    else
+        QVERIFY2(editor.messages.messages.isEmpty(), qPrintable(editor.messageTexts().join('|')));
+    auto* line = editor.window->findChild<QLabel*>(QStringLiteral("L_Note"));
+    QVERIFY(line);
+    if (note.isEmpty()) {
+        QCOMPARE(listCells(editor.list(Read)), before);
+        QVERIFY(!line->isVisible());
+        return;
+    }
+    QVERIFY(editor.text(Read, 1, S7Field::Mnemonic).startsWith(QStringLiteral("K\u00FChlwasser")));
+    QCOMPARE(editor.text(Read, 2, S7Field::Mnemonic), QStringLiteral("\u00DCberdruck"));
+    QVERIFY(editor.text(Read, 3, S7Field::Mnemonic).isEmpty());
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), note.arg(shown));
+    // The next opening starts without it.
+    editor.messages.answers = {true};
+    editor.window->reject();
+    QVERIFY(editor.open());
+    QVERIFY(!line->isVisible());
 }
 
 void TestS7Bulk::importFillsTheGridAsOneStep()

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void readerRefusesWithThePlace_data();
     void readerRefusesWithThePlace();
     void readerRefusesTooLargeInput();
+    void readerTakesWindows1252_data();
+    void readerTakesWindows1252();
     void messagesComeFromTheTextTable();
 
     void writerWritesExactBytes_data();
@@ -274,18 +276,23 @@ void TestS7Csv::readerRefusesWithThePlace_data()
         << read << QByteArray("Enable,Mnemonic\nY,a\x01\n") << QStringLiteral("NotText") << 2 << 2 << "";
     QTest::newRow("control character inside quotes, third line")
         << read << QByteArray("Enable,Mnemonic\nY,\"a\r\nb\x1b\"\n") << QStringLiteral("NotText") << 3 << 2 << "";
-    QTest::newRow("Windows-1252 byte") << read << QByteArray("Mnemonic\nVentil \xE9\n") << QStringLiteral("NotText")
-                                       << 2 << 1 << "";
-    QTest::newRow("overlong UTF-8") << read << QByteArray("Mnemonic\n\xC0\xAF\n") << QStringLiteral("NotText") << 2 << 1
-                                    << "";
-    QTest::newRow("encoded surrogate") << read << QByteArray("Mnemonic\n\xED\xA0\x80\n") << QStringLiteral("NotText")
-                                       << 2 << 1 << "";
-    QTest::newRow("beyond U+10FFFF") << read << QByteArray("Mnemonic\n\xF4\x90\x80\x80\n") << QStringLiteral("NotText")
-                                     << 2 << 1 << "";
+    // A file that says it is UTF-8 (its byte-order mark) is held to it.
+    QTest::newRow("Windows-1252 byte after a UTF-8 mark")
+        << read << QByteArray("\xEF\xBB\xBFMnemonic\nVentil \xE9\n") << QStringLiteral("NotText") << 2 << 1 << "";
+    QTest::newRow("overlong UTF-8 after a UTF-8 mark")
+        << read << QByteArray("\xEF\xBB\xBFMnemonic\n\xC0\xAF\n") << QStringLiteral("NotText") << 2 << 1 << "";
+    QTest::newRow("encoded surrogate after a UTF-8 mark")
+        << read << QByteArray("\xEF\xBB\xBFMnemonic\n\xED\xA0\x80\n") << QStringLiteral("NotText") << 2 << 1 << "";
+    QTest::newRow("beyond U+10FFFF after a UTF-8 mark")
+        << read << QByteArray("\xEF\xBB\xBFMnemonic\n\xF4\x90\x80\x80\n") << QStringLiteral("NotText") << 2 << 1 << "";
+    QTest::newRow("cut UTF-8 at the end after a UTF-8 mark") << read
+                                                             << QByteArray("\xEF\xBB\xBF"
+                                                                           "Enable,Mnemonic\nY,\xE2\x82")
+                                                             << QStringLiteral("NotText") << 2 << 2 << "";
     QTest::newRow("U+FFFF") << read << QByteArray("Mnemonic\nx\xEF\xBF\xBF\n") << QStringLiteral("NotText") << 2 << 1
                             << "";
-    QTest::newRow("cut UTF-8 at the end")
-        << read << QByteArray("Enable,Mnemonic\nY,\xE2\x82") << QStringLiteral("NotText") << 2 << 2 << "";
+    QTest::newRow("control character in a Windows-1252 file")
+        << read << QByteArray("Mnemonic\nVentil \xE9\x01\n") << QStringLiteral("NotText") << 2 << 1 << "";
     QTest::newRow("UTF-16 file") << read
                                  << QByteArray("\xFF\xFE"
                                                "E\0n\0",
@@ -347,6 +354,39 @@ void TestS7Csv::readerRefusesWithThePlace()
     QCOMPARE(read.error->line, line);
     QCOMPARE(read.error->column, column);
     QCOMPARE(read.error->detail, detail);
+}
+
+void TestS7Csv::readerTakesWindows1252_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("mnemonic");
+    QTest::addColumn<bool>("windows1252");
+
+    // What a spreadsheet on Windows saves as "CSV": the ANSI code page.
+    QTest::newRow("Windows-1252 umlaut and degree") << QByteArray("Mnemonic;Position\r\nK\xFChlwasser 40\xB0;4\r\n")
+                                                    << QStringLiteral("K\u00FChlwasser 40\u00B0") << true;
+    QTest::newRow("euro sign and quotes of 0x80..0x9F")
+        << QByteArray("Mnemonic\n\x80 \x93x\x94\n") << QStringLiteral("\u20AC \u201Cx\u201D") << true;
+    QTest::newRow("bytes that are no UTF-8 at all")
+        << QByteArray("Mnemonic\n\xC0\xAF\n") << QStringLiteral("\u00C0\u00AF") << true;
+    QTest::newRow("cut UTF-8 at the end") << QByteArray("Mnemonic\n\xE2\x82") << QStringLiteral("\u00E2\u201A") << true;
+    QTest::newRow("UTF-8 stays UTF-8") << QByteArray("Mnemonic\nK\xC3\xBChlwasser\n")
+                                       << QStringLiteral("K\u00FChlwasser") << false;
+}
+
+void TestS7Csv::readerTakesWindows1252()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, mnemonic);
+    QFETCH(bool, windows1252);
+
+    const S7CsvRows read = s7ListFromCsv(csv, S7ListKind::Read);
+    QVERIFY(read.ok());
+    QCOMPARE(read.rows.size(), std::size_t(1));
+    const auto fields = s7ListFields(S7ListKind::Read);
+    const auto at = std::find(fields.begin(), fields.end(), S7Field::Mnemonic) - fields.begin();
+    QCOMPARE(read.rows.front().at(at), mnemonic);
+    QCOMPARE(read.readAsWindows1252, windows1252);
 }
 
 void TestS7Csv::readerRefusesTooLargeInput()

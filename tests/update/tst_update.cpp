@@ -5,13 +5,20 @@
 #include "update/IcmpEcho.h"
 #include "update/JobFile.h"
 #include "update/PingSession.h"
+#include "update/UpdaterEnd.h"
 
 #include "FakePing.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using namespace testsupport;
 
@@ -108,6 +115,8 @@ private Q_SLOTS:
     void realClientRefusesAHostThatIsNoAddress();
 
     void updaterStandIn();
+    void logTailTakesTheEndOfAFreshLog_data();
+    void logTailTakesTheEndOfAFreshLog();
     void updaterWritesNoLogThroughALink();
 };
 
@@ -276,6 +285,53 @@ void TestUpdate::realClientRefusesAHostThatIsNoAddress()
         QVERIFY(!result.error.isEmpty());
     }
     QCOMPARE(clock.now, 1000); // refused at once
+}
+
+void TestUpdate::logTailTakesTheEndOfAFreshLog_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("ageSeconds"); // how long before the start the log was written
+    QTest::addColumn<QStringList>("lines");
+
+    QByteArray big;
+    for (int i = 1; i <= 50000; ++i)
+        big += "line " + QByteArray::number(i) + "\n";
+    QTest::newRow("the end of a large log")
+        << big << 0 << QStringList{"line 49993", "line 49994", "line 49995", "line 49996",
+                                   "line 49997", "line 49998", "line 49999", "line 50000"};
+    QTest::newRow("CRLF and empty lines") << QByteArray("one\r\n\r\ntwo\r\n  \r\n") << 0 << QStringList{"one", "two"};
+    QTest::newRow("Windows-1252") << QByteArray("Gr\xFC\xDF"
+                                                "e\n")
+                                  << 0
+                                  << QStringList{"Gr\u00FC\u00DF"
+                                                 "e"};
+    QTest::newRow("a long line is cut") << QByteArray(5000, 'x') << 0 << QStringList{QString(200, u'x') + "\u2026"};
+    QTest::newRow("one line without a line end, one huge line before it")
+        << QByteArray(100000, 'y') + "\nlast" << 0 << QStringList{"last"};
+    QTest::newRow("a log from an earlier run") << QByteArray("old\n") << 60 << QStringList();
+}
+
+void TestUpdate::logTailTakesTheEndOfAFreshLog()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(int, ageSeconds);
+    QFETCH(QStringList, lines);
+
+    QTemporaryDir dir;
+    const QString path = updaterLogPath(dir.path());
+    writeBytes(path, log);
+    const QDateTime written = QFileInfo(path).lastModified();
+    QCOMPARE(updaterLogTail(path, written.addSecs(ageSeconds)), lines);
+
+    // Under that name a folder or a pipe is no log; a pipe would never end.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Ethernet_Update.log")));
+    QVERIFY(updaterLogTail(path, written).isEmpty());
+#ifndef Q_OS_WIN
+    QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("Ethernet_Update.log")));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    QVERIFY(updaterLogTail(path, QDateTime()).isEmpty());
+#endif
 }
 
 void TestUpdate::updaterStandIn()
