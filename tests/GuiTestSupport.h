@@ -1,8 +1,17 @@
 #pragma once
 
 #include "app/AppWindows.h"
+#include "app/Projects.h"
 #include "app/SharedState.h"
+#include "app/TFNew_Project.h"
+#include "app/TFOpenConf.h"
 #include "app/TFQuendileFirmWare.h"
+#include "datamap/DataMapWindow.h"
+#include "options/TFAbout.h"
+#include "options/TFSoftOptions.h"
+#include "params/TFParGen.h"
+#include "s7access/TFS7_Protocol_Set_Access.h"
+#include "update/TFBoot.h"
 
 #include "FakeMessageService.h"
 
@@ -67,6 +76,25 @@ struct Program
     }
     QString path(const QString& relative) const { return dir.filePath(relative); }
     QPushButton* button(const char* name) const { return child<QPushButton>(*window, name); }
+
+    // Every window of the program shown at once (without exec, so a test
+    // can walk them), with a configuration active and the editor's own
+    // tools open: the find bar and the data map.
+    QList<QWidget*> showEveryWindow()
+    {
+        if (!state.configurationActive() && Create_New_Configuration(state, QStringLiteral("Line 1")) != 0)
+            return {};
+        window->show();
+        const AppWindows& w = window->windows();
+        QList<QWidget*> windows = {window.get(),  w.about, w.newProject, w.openConf,
+                                   w.softOptions, w.boot,  w.parGen,     w.s7Access};
+        for (QWidget* shown : std::as_const(windows))
+            shown->show();
+        w.s7Access->openFind();
+        w.s7Access->Btn_DataMapClick();
+        windows.append(w.s7Access->dataMapWindow());
+        return windows;
+    }
 };
 
 } // namespace guitest

@@ -77,20 +77,8 @@ void TestAccessibility::everyControlHasAName()
 {
     guitest::Program program;
     program.start();
-    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 1")), 0);
-    program.window->show();
-    const AppWindows& w = program.window->windows();
-
-    QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
-                               w.softOptions,        w.boot,  w.parGen,     w.s7Access};
-    // Windows that are shown without exec, so that the test can walk them.
-    for (QWidget* window : std::as_const(windows))
-        window->show();
-    // The editor's own tools: the find bar and the data map.
-    w.s7Access->openFind();
-    w.s7Access->Btn_DataMapClick();
-    windows.append(w.s7Access->dataMapWindow());
-
+    const QList<QWidget*> windows = program.showEveryWindow();
+    QCOMPARE(windows.size(), 9);
     for (QWidget* window : std::as_const(windows)) {
         QVERIFY(window);
         const QStringList nameless = namelessControls(window);

@@ -633,15 +633,8 @@ void TestMainWindow::everyWindowOpensWithinTheScreen()
     // for a large screen (the data map asks for 1400 x 760) must fit it.
     Program program;
     program.start();
-    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 1")), 0);
-    program.window->show();
-    const AppWindows& w = program.window->windows();
-    QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
-                               w.softOptions,        w.boot,  w.parGen,     w.s7Access};
-    for (QWidget* window : std::as_const(windows))
-        window->show();
-    w.s7Access->Btn_DataMapClick();
-    windows.append(w.s7Access->dataMapWindow());
+    const QList<QWidget*> windows = program.showEveryWindow();
+    QCOMPARE(windows.size(), 9);
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(area.width() < 1400 || area.height() < 760);

@@ -119,16 +119,15 @@ void TestShippedLanguages::everyLanguageFile()
             QVERIFY2(blankAt(loaded, false), where.constData());
         // A text with places (%1, %2) keeps every one of them: a lost place
         // would drop a file name or a number from the message.
-        static const QRegularExpression place(QStringLiteral("%[1-9]"));
-        QStringList wanted;
-        for (const QRegularExpressionMatch& m : place.globalMatch(expected))
-            wanted.append(m.captured());
-        QStringList found;
-        for (const QRegularExpressionMatch& m : place.globalMatch(loaded))
-            found.append(m.captured());
-        wanted.sort();
-        found.sort();
-        QVERIFY2(found == wanted, where.constData());
+        const auto places = [](const QString& text) {
+            static const QRegularExpression place(QStringLiteral("%[1-9]"));
+            QStringList found;
+            for (const QRegularExpressionMatch& m : place.globalMatch(text))
+                found.append(m.captured());
+            found.sort();
+            return found;
+        };
+        QVERIFY2(places(loaded) == places(expected), where.constData());
     }
 }
 
