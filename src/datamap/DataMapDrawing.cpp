@@ -37,11 +37,19 @@ MapColour fromHsv(double hue, double saturation, double value)
 
 } // namespace
 
-MapColour recordFill(int record)
+MapColour ruleFill(S7ListKind list, int row)
 {
-    const double hue = std::fmod(0.13 + record * 0.6180339887, 1.0);
-    const double value = record % 2 == 0 ? 0.97 : 0.86;
-    return fromHsv(hue, 0.42, value);
+    // The write list starts half way round the wheel: its row 1 is no copy of
+    // the read list's beside it.
+    const double start = list == S7ListKind::Read ? 0.13 : 0.63;
+    const double hue = std::fmod(start + (row - 1) * 0.6180339887, 1.0);
+    const double value = row % 2 == 1 ? 0.97 : 0.86;
+    return fromHsv(hue < 0 ? hue + 1.0 : hue, 0.42, value);
+}
+
+MapColour recordFill(const DataRecord& record)
+{
+    return ruleFill(record.list, record.row > 0 ? record.row : record.record + 1);
 }
 
 MapColour darkerColour(MapColour colour, int factor)
@@ -64,18 +72,18 @@ MapDrawing drawDataMap(const DataMap& map, S7ListKind list)
             continue;
         const DataRecord& record = map.records[std::size_t(first)];
         if (!record.isBit())
-            drawing.fills.push_back({byte, recordFill(record.record)});
+            drawing.fills.push_back({byte, recordFill(record)});
     }
     for (const DataRecord& record : map.records) {
         if (record.list != list || record.emptySpan || record.position >= Data_Array_Size)
             continue;
         if (record.isBit()) {
-            drawing.bits.push_back({record.position, record.startBit,
-                                    darkerColour(recordFill(record.record), Bit_Fill_Darker), record.record});
+            drawing.bits.push_back(
+                {record.position, record.startBit, darkerColour(recordFill(record), Bit_Fill_Darker), record.record});
             continue;
         }
         const int last = std::min(record.lastByte, Data_Array_Size - 1);
-        const MapColour frame = darkerColour(recordFill(record.record), Frame_Darker);
+        const MapColour frame = darkerColour(recordFill(record), Frame_Darker);
         for (int start = record.firstByte; start <= last;) {
             const int lineEnd = std::min(last, (mapLine(start) + 1) * MapDrawing::Bytes_Per_Line - 1);
             drawing.frames.push_back({start, lineEnd, frame, record.record});

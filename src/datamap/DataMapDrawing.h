@@ -19,10 +19,15 @@ struct MapColour
     bool operator==(const MapColour&) const = default;
 };
 
-// A record's fill: spread round the colour wheel (the golden angle keeps
-// neighbouring records apart in hue), light enough to print and to read black
-// text over.
-MapColour recordFill(int record);
+// A rule's fill, from its list and its row in the editor: spread round the
+// colour wheel (the golden angle keeps neighbouring rows apart in hue), light
+// enough to print and to read black text over. It does not depend on the
+// rule's place among the compiled records, so adding a rule or enabling one
+// elsewhere leaves every other rule its colour.
+MapColour ruleFill(S7ListKind list, int row);
+// The fill of a compiled record: its rule's; by record number when the
+// images carry no rows (bank files read back).
+MapColour recordFill(const DataRecord& record);
 // The colour with its brightness divided by factor / 100 (150: two thirds).
 MapColour darkerColour(MapColour colour, int factor);
 // Bytes that two rules share are hatched in this red.

@@ -1,4 +1,5 @@
 #include "datamap/DataFindings.h"
+#include "datamap/DataMapDrawing.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include "TestSupport.h"
@@ -91,6 +92,36 @@ void setRule(S7RuleList& list, int row, const QString& type, const QString& posi
     list.setField(row, S7Field::Bit, bit);
 }
 
+QString hex(MapColour c)
+{
+    return QStringLiteral("#%1").arg(c.r << 16 | c.g << 8 | c.b, 6, 16, QLatin1Char('0'));
+}
+
+// What the charts paint for each rule, by list and row ("R3"): its fills,
+// frames and bit, with their bytes and colours.
+QMap<QString, QString> ruleColours(const DataMap& map)
+{
+    QMap<QString, QString> colours;
+    for (S7ListKind list : {S7ListKind::Read, S7ListKind::Write}) {
+        const MapDrawing drawing = drawDataMap(map, list);
+        const auto rule = [&map](int record) {
+            const DataRecord& r = map.records[std::size_t(record)];
+            return QStringLiteral("%1%2").arg(r.list == S7ListKind::Read ? QChar(u'R') : QChar(u'W')).arg(r.row);
+        };
+        const std::vector<int>& owner = map.byteOwner[dataListIndex(list)];
+        for (const MapDrawing::Fill& fill : drawing.fills)
+            colours[rule(owner[std::size_t(fill.byte)])] +=
+                QStringLiteral(" fill %1 %2").arg(fill.byte).arg(hex(fill.colour));
+        for (const MapDrawing::Frame& frame : drawing.frames)
+            colours[rule(frame.record)] +=
+                QStringLiteral(" frame %1-%2 %3").arg(frame.firstByte).arg(frame.lastByte).arg(hex(frame.colour));
+        for (const MapDrawing::BitFill& bit : drawing.bits)
+            colours[rule(bit.record)] +=
+                QStringLiteral(" bit %1.%2 %3").arg(bit.byte).arg(bit.bit).arg(hex(bit.colour));
+    }
+    return colours;
+}
+
 } // namespace
 
 class TestDataFindings : public QObject
@@ -102,6 +133,8 @@ private Q_SLOTS:
     void findings();
     void spansOfTheRecords();
     void mapForDrawing();
+    void coloursFollowTheRows_data();
+    void coloursFollowTheRows();
     void connectionsInOrderOfFirstUse();
     void json();
     void text();
@@ -255,6 +288,46 @@ void TestDataFindings::mapForDrawing()
     QCOMPARE(none.bytesUsed[0] + none.bytesUsed[1], 0);
     QCOMPARE(none.byteOwner[1], std::vector<int>(Data_Array_Size, -1));
     QCOMPARE(none.byteOverlap[0], std::vector<bool>(Data_Array_Size, false));
+}
+
+void TestDataFindings::coloursFollowTheRows_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("newRule");
+
+    const QStringList rules{"R Word 0",  "R- Word 10", "R Real 20", "R Bit 30.1", "R String 40/6",
+                            "W DWord 0", "W- Byte 6",  "W Bit 8.2", "W Word 12"};
+    QStringList enabledRead = rules;
+    enabledRead[1] = QStringLiteral("R Word 10");
+    QTest::newRow("read rule enabled in the middle") << rules << enabledRead << "R2";
+    QStringList enabledWrite = rules;
+    enabledWrite[6] = QStringLiteral("W Byte 6");
+    QTest::newRow("write rule enabled in the middle") << rules << enabledWrite << "W2";
+    // Every write record comes after the read records: one more read rule
+    // moves them all.
+    QTest::newRow("read rule added at the end") << rules << (rules + QStringList{"R Byte 60"}) << "R6";
+    QTest::newRow("write rule added at the end") << rules << (rules + QStringList{"W Byte 60"}) << "W5";
+}
+
+void TestDataFindings::coloursFollowTheRows()
+{
+    // A rule keeps its colour when another rule comes in: the charts may be
+    // compared before and after, on the screen and on paper.
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, newRule);
+    const QMap<QString, QString> was = ruleColours(analysed(s7File(before)));
+    const QMap<QString, QString> is = ruleColours(analysed(s7File(after)));
+    QVERIFY(!was.contains(newRule));
+    QVERIFY(is.contains(newRule));
+    QCOMPARE(is.size(), was.size() + 1);
+    for (auto it = was.cbegin(); it != was.cend(); ++it)
+        QVERIFY2(is.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(": was") + it.value() +
+                                                              QStringLiteral(", is") + is.value(it.key())));
+    // Neighbouring rows stay apart.
+    QVERIFY(ruleFill(S7ListKind::Read, 1) != ruleFill(S7ListKind::Read, 2));
+    QVERIFY(ruleFill(S7ListKind::Read, 1) != ruleFill(S7ListKind::Write, 1));
 }
 
 void TestDataFindings::connectionsInOrderOfFirstUse()
