@@ -91,9 +91,53 @@ MapDrawing drawDataMap(const DataMap& map, S7ListKind list)
         }
     }
     const std::vector<bool>& overlap = map.byteOverlap[index];
+    // A byte of a whole-byte span that is not shared is that rule's alone:
+    // any other rule touching it would share a bit with it.
+    const auto own = [&overlap](int byte) { return byte >= int(overlap.size()) || !overlap[std::size_t(byte)]; };
+    for (const DataRecord& record : map.records) {
+        if (record.list != list || record.isBit() || record.emptySpan || record.row <= 0 ||
+            record.firstByte >= Data_Array_Size)
+            continue;
+        const int last = std::min(record.lastByte, Data_Array_Size - 1);
+        MapDrawing::Label best{0, -1, record.row, record.record};
+        for (int byte = record.firstByte; byte <= last;) {
+            if (!own(byte)) {
+                ++byte;
+                continue;
+            }
+            int end = byte;
+            while (end < last && mapLine(end + 1) == mapLine(byte) && own(end + 1))
+                ++end;
+            if (end - byte > best.lastByte - best.firstByte)
+                best = {byte, end, record.row, record.record};
+            byte = end + 1;
+        }
+        if (best.lastByte >= best.firstByte)
+            drawing.labels.push_back(best);
+    }
     for (int byte = 0; byte < Data_Array_Size && byte < int(overlap.size()); ++byte) {
         if (overlap[std::size_t(byte)])
             drawing.sharedBytes.push_back(byte);
     }
     return drawing;
+}
+
+std::vector<MapLabelBox> fittingMapLabels(const MapDrawing& drawing, QPointF origin, qreal cell, qreal textHeight,
+                                          const std::function<qreal(const QString&)>& textWidth)
+{
+    std::vector<MapLabelBox> boxes;
+    if (textHeight > cell)
+        return boxes;
+    // Clear of the frame drawn just inside the cells.
+    const qreal margin = cell * 0.12;
+    for (const MapDrawing::Label& label : drawing.labels) {
+        const QString text = QString::number(label.row);
+        const qreal width = (label.lastByte - label.firstByte + 1) * cell;
+        if (textWidth(text) + 2 * margin > width)
+            continue;
+        boxes.push_back({QRectF(origin.x() + mapColumn(label.firstByte) * cell,
+                                origin.y() + mapLine(label.firstByte) * cell, width, cell),
+                         text, label.record});
+    }
+    return boxes;
 }

@@ -106,6 +106,14 @@ constexpr int Cell = 10;
 constexpr int Left = 30;
 constexpr int Top = 14;
 
+// The row numbers in the rules' blocks. The page cannot measure text, so a
+// number is taken as wide as its digits are in the widest of the fonts the
+// chart names (DejaVu Sans, 0.64 em a digit): it may come out narrower, never
+// wider than its block.
+constexpr double Row_Font = 5.5;
+constexpr double Digit_Width = 0.64 * Row_Font;
+constexpr double Row_Height = 1.17 * Row_Font;
+
 // What every chart has: the byte numbers and the white ground.
 QString chartGround()
 {
@@ -178,6 +186,16 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& title)
                    .arg(y(frame.firstByte) + 0.4)
                    .arg((frame.lastByte - frame.firstByte + 1) * Cell - 0.8)
                    .arg(colour(frame.colour));
+    svg += QStringLiteral("</g>\n<g class=\"rows\" font-size=\"%1\" text-anchor=\"middle\" fill=\"#1a1a1a\">")
+               .arg(Row_Font);
+    const auto width = [](const QString& text) { return text.size() * Digit_Width; };
+    // Digits stand on the baseline and rise some 0.73 em: each is centred in
+    // its cell by its middle.
+    for (const MapLabelBox& label : fittingMapLabels(drawing, QPointF(Left, Top), Cell, Row_Height, width))
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\">%3</text>")
+                   .arg(label.box.center().x())
+                   .arg(label.box.center().y() + 0.73 * Row_Font / 2)
+                   .arg(esc(label.text));
     return svg + QStringLiteral("</g>\n</svg>\n");
 }
 

@@ -122,6 +122,15 @@ QMap<QString, QString> ruleColours(const DataMap& map)
     return colours;
 }
 
+// The labels of a chart as "row: first-last".
+QStringList labelLines(const MapDrawing& drawing)
+{
+    QStringList lines;
+    for (const MapDrawing::Label& label : drawing.labels)
+        lines.append(QStringLiteral("%1: %2-%3").arg(label.row).arg(label.firstByte).arg(label.lastByte));
+    return lines;
+}
+
 } // namespace
 
 class TestDataFindings : public QObject
@@ -135,6 +144,9 @@ private Q_SLOTS:
     void mapForDrawing();
     void coloursFollowTheRows_data();
     void coloursFollowTheRows();
+    void labelsGoWhereARuleIsAlone();
+    void labelsThatFit_data();
+    void labelsThatFit();
     void connectionsInOrderOfFirstUse();
     void json();
     void text();
@@ -328,6 +340,70 @@ void TestDataFindings::coloursFollowTheRows()
     // Neighbouring rows stay apart.
     QVERIFY(ruleFill(S7ListKind::Read, 1) != ruleFill(S7ListKind::Read, 2));
     QVERIFY(ruleFill(S7ListKind::Read, 1) != ruleFill(S7ListKind::Write, 1));
+}
+
+void TestDataFindings::labelsGoWhereARuleIsAlone()
+{
+    // A rule's row number goes into the longest run of its bytes on one
+    // line that no other rule touches: never onto a shared byte, where two
+    // numbers would meet, and never into a Bit's slice.
+    const DataMap map = analysed(s7File({
+        "R Word 0",        // row 1: bytes 0-1
+        "R DWord 48",      // row 2: 48-49 and 50-51, runs of equal length: the first
+        "R String 10/6",   // row 3: 10-15, but 14-15 are shared with row 4
+        "R Word 14",       // row 4: no byte of its own
+        "R Bit 20.3",      // row 5: a Bit
+        "R- Byte 30",      // row 6: disabled, not compiled
+        "R Real 97",       // row 7: 97-99 on one line, 100 on the next
+        "R String 1490/20" // row 8: past the end, 1490-1499 on the chart
+    }));
+    const MapDrawing read = drawDataMap(map, S7ListKind::Read);
+    QCOMPARE(labelLines(read), QStringList({"1: 0-1", "2: 48-49", "3: 10-13", "7: 97-99", "8: 1490-1499"}));
+    QVERIFY(drawDataMap(map, S7ListKind::Write).labels.empty());
+
+    // Records without rows (bank files read back) get no number.
+    const CompileResult compiled =
+        Compile_Images(FileBytes::absent(QStringLiteral("ParGen.xml")),
+                       FileBytes::held(QStringLiteral("S7_Protocol.xml"), s7File({"R Word 0", "R Word 4"})));
+    QVERIFY(compiled.ok);
+    BankImages images = compiled.images;
+    images.recordRows.clear();
+    QVERIFY(drawDataMap(analyseImages(images), S7ListKind::Read).labels.empty());
+    QCOMPARE(drawDataMap(analyseImages(images), S7ListKind::Read).frames.size(), std::size_t(2));
+}
+
+void TestDataFindings::labelsThatFit_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<double>("textHeight");
+    QTest::addColumn<bool>("fits");
+    // Cells of 10, a digit 4 wide, and a margin of 1.2 on either side.
+    QTest::newRow("one digit in one cell") << 7 << 1 << 7.0 << true;
+    QTest::newRow("two digits in one cell") << 12 << 1 << 7.0 << false;
+    QTest::newRow("two digits in two cells") << 12 << 2 << 7.0 << true;
+    QTest::newRow("three digits in two cells") << 512 << 2 << 7.0 << true;
+    QTest::newRow("five digits in two cells") << 10000 << 2 << 7.0 << false;
+    QTest::newRow("text taller than a cell") << 7 << 4 << 10.5 << false;
+}
+
+void TestDataFindings::labelsThatFit()
+{
+    QFETCH(int, row);
+    QFETCH(int, bytes);
+    QFETCH(double, textHeight);
+    QFETCH(bool, fits);
+    MapDrawing drawing;
+    // Byte 98 ends a line: a label there must not need the next one.
+    drawing.labels = {{98 - bytes + 1, 98, row, 4}};
+    const std::vector<MapLabelBox> boxes = fittingMapLabels(drawing, QPointF(30, 14), 10, textHeight,
+                                                            [](const QString& text) { return text.size() * 4.0; });
+    QCOMPARE(boxes.size(), std::size_t(fits ? 1 : 0));
+    if (!fits)
+        return;
+    QCOMPARE(boxes[0].text, QString::number(row));
+    QCOMPARE(boxes[0].record, 4);
+    QCOMPARE(boxes[0].box, QRectF(30 + (48 - bytes + 1) * 10, 14 + 10, bytes * 10, 10));
 }
 
 void TestDataFindings::connectionsInOrderOfFirstUse()

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void mapFollowsAnOverlapTypedIntoTheGrid();
     void clickOnAByteGoesToItsRow();
     void pointerOverAByteNamesItsRules();
+    void blocksShowTheirRows();
     void findingsLineLeadsToTheFirstFinding();
     void updateAsksBeforeSendingOverlappingRules();
 };
@@ -137,6 +138,42 @@ void TestDataMapWindow::pointerOverAByteNamesItsRules()
     QCOMPARE(QToolTip::text(),
              QStringLiteral("[S7comm Read] Row 1  \u2013  Pump speed  \u2013  Word  \u2013  bytes 4 - 5\n"
                             "[S7comm Read] Row 2  \u2013  Pump running  \u2013  Bit  \u2013  byte 5, bit 3"));
+}
+
+void TestDataMapWindow::blocksShowTheirRows()
+{
+    // The chart writes each rule's row into its block where the number
+    // fits, in dark text over the rule's light colour: row 1 across its two
+    // bytes, row 3 across four; nothing in the slice of the Bit in row 2.
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Position", "0"}}),
+                                   ruleRow(Read, {{"Position", "5"}, {"Data_Type", "Bit"}, {"Bit", "3"}}),
+                                   ruleRow(Read, {{"Position", "10"}, {"Data_Type", "Real"}})},
+                                  {}));
+    QVERIFY(editor.open());
+    DataMapWindow* map = openMap(editor);
+    map->markRecord(-1);
+    DataMapView* read = map->view(Read);
+    const QImage chart = read->grab().toImage();
+    const int cell = read->byteCentre(1).x() - read->byteCentre(0).x();
+    QVERIFY(cell >= 10);
+    // Dark pixels inside bytes first..last, clear of the frames at the edges.
+    const auto darkPixels = [&](int first, int last) {
+        const QRect block = QRect(read->byteCentre(first), read->byteCentre(last))
+                                .adjusted(-cell / 2 + 3, -cell / 2 + 3, cell / 2 - 3, cell / 2 - 3);
+        int dark = 0;
+        for (int y = block.top(); y <= block.bottom(); ++y) {
+            for (int x = block.left(); x <= block.right(); ++x) {
+                const QColor pixel = chart.pixelColor(QPoint(x, y) * chart.devicePixelRatio());
+                dark += pixel.red() < 90 && pixel.green() < 90 && pixel.blue() < 90 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    QVERIFY(darkPixels(0, 1) > 0);
+    QVERIFY(darkPixels(10, 13) > 0);
+    QCOMPARE(darkPixels(5, 5), 0);
+    QCOMPARE(darkPixels(20, 23), 0); // no rule there
 }
 
 void TestDataMapWindow::findingsLineLeadsToTheFirstFinding()

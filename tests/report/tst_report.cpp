@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -256,6 +257,37 @@ Run runCli(const QStringList& args)
     return run;
 }
 
+// A PDF word with its box, as pdftotext -bbox gives it.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+// The words of each page of a PDF.
+std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return {};
+    std::vector<std::vector<PdfWord>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QRegularExpressionMatchIterator it = tag.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+        } else if (!pages.empty()) {
+            const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+            const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+            pages.back().push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+        }
+    }
+    return pages;
+}
+
 QString shippedLanguage(const char* name)
 {
     return QStringLiteral(GC_SHIPPED_LANGUAGES_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".lng");
@@ -275,6 +307,7 @@ private Q_SLOTS:
     void unloadableFilesGiveNoReport();
     void configurationThatDoesNotCompile();
     void mapSvgDrawsEveryByte();
+    void mapsNameTheRows();
     void fullConfigurationAsPdf();
     void hugeTextsAreCutOnPaper();
     void commandLine_data();
@@ -540,6 +573,110 @@ void TestReport::mapSvgDrawsEveryByte()
     // Drawn without patterns or references, which some renderers lack.
     QVERIFY(figure->all("pattern").empty());
     QVERIFY(!reportToHtml(build.report).contains("url("));
+}
+
+void TestReport::mapsNameTheRows()
+{
+    // Each rule's row number is written into its block on the maps, in the
+    // HTML page and in the PDF alike, where it fits: rows 1 to 104 take one
+    // byte each (two digits fit a byte, three do not); row 105 a DWord from
+    // byte 500 whose last byte row 107 shares, so its number goes into
+    // bytes 500-502; row 107 has one byte of its own, too narrow for "107";
+    // row 106 is a Bit.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Rows"));
+    QByteArray rows;
+    for (int row = 1; row <= 104; ++row)
+        rows += rowElement("Byte", (row - 1) * 2, 0);
+    rows += rowElement("DWord", 500, 0) + rowElement("Bit", 400, 3) + rowElement("Word", 503, 0);
+    writeBytes(s7ProtocolPath(folder),
+               "<S7_Protocol><S7_Protocol_Read>\n" + rows + "</S7_Protocol_Read><S7_Protocol_Write/></S7_Protocol>");
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build = buildConfigReport(folder, texts, QDateTime::currentDateTime());
+    QVERIFY2(build.ok, qPrintable(build.error));
+    QStringList expected;
+    for (int row = 1; row <= 99; ++row)
+        expected.append(QString::number(row));
+    expected.append(QStringLiteral("105"));
+    // The first byte of each row's block.
+    const auto firstByte = [](int row) { return row == 105 ? 500 : (row - 1) * 2; };
+
+    // The page: SVG text in the cells of the row's block (10 units a cell,
+    // byte 0 at 30, 14).
+    const std::unique_ptr<Node> page = parseHtml(reportToHtml(build.report));
+    QVERIFY(page);
+    QStringList inSvg;
+    for (const Node* group : page->byId(QStringLiteral("map-read"))->all("g")) {
+        if (group->attribute("class") != u"rows")
+            continue;
+        for (const Node* text : group->all("text")) {
+            inSvg.append(text->text());
+            const int byte = firstByte(text->text().toInt());
+            const double x = text->attribute("x").toDouble();
+            const double y = text->attribute("y").toDouble();
+            QVERIFY2(x > 30 + mapColumn(byte) * 10 && x < 30 + (mapColumn(byte) + (byte == 500 ? 3 : 1)) * 10 &&
+                         y > 14 + mapLine(byte) * 10 && y < 14 + (mapLine(byte) + 1) * 10,
+                     qPrintable(text->text()));
+        }
+    }
+    QCOMPARE(inSvg, expected);
+    for (const Node* group : page->byId(QStringLiteral("map-write"))->all("g"))
+        QVERIFY(group->attribute("class") != u"rows" || group->all("text").empty());
+
+    // On paper: the words inside the read map's grid, between its "+0" and
+    // its last line, each in its block's column and on its line (the byte
+    // numbers left of the grid give the lines).
+    const QString pdf = dir.filePath(QStringLiteral("rows.pdf"));
+    QVERIFY(writeReportFile(build.report, pdf));
+    const std::vector<std::vector<PdfWord>> pages = pdfWords(pdf);
+    const std::vector<PdfWord>* mapPage = nullptr;
+    for (const std::vector<PdfWord>& words : pages) {
+        if (std::any_of(words.begin(), words.end(), [](const PdfWord& w) { return w.text == u"+0"; })) {
+            mapPage = &words;
+            break;
+        }
+    }
+    QVERIFY(mapPage);
+    // The read map's "+0" is the upper one; its grid ends where its last
+    // line does.
+    std::vector<QRectF> zeros;
+    const PdfWord* ten = nullptr;
+    for (const PdfWord& word : *mapPage) {
+        if (word.text == u"+0")
+            zeros.push_back(word.box);
+        else if (word.text == u"+10" && (!ten || word.box.top() < ten->box.top()))
+            ten = &word;
+    }
+    QCOMPARE(zeros.size(), std::size_t(2));
+    QVERIFY(ten);
+    const QRectF zero =
+        std::min(zeros[0], zeros[1], [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    const double bottom = std::max(zeros[0].top(), zeros[1].top());
+    const double gridLeft = zero.left();
+    const double cell = (ten->box.left() - gridLeft) / 10;
+    QMap<int, double> lineMiddle; // by line, from the byte numbers left of the grid
+    for (const PdfWord& word : *mapPage) {
+        if (word.box.right() < gridLeft && word.box.top() > zero.bottom() && word.box.bottom() < bottom)
+            lineMiddle.insert(word.text.toInt() / MapDrawing::Bytes_Per_Line, word.box.center().y());
+    }
+    QCOMPARE(lineMiddle.size(), MapDrawing::Lines);
+    QStringList onPaper;
+    for (const PdfWord& word : *mapPage) {
+        if (word.box.left() < gridLeft || word.box.top() < zero.bottom() ||
+            word.box.center().y() > lineMiddle.last() + cell / 2)
+            continue;
+        onPaper.append(word.text);
+        const int byte = firstByte(word.text.toInt());
+        const double x = word.box.center().x();
+        QVERIFY2(x > gridLeft + mapColumn(byte) * cell &&
+                     x < gridLeft + (mapColumn(byte) + (byte == 500 ? 3 : 1)) * cell &&
+                     qAbs(word.box.center().y() - lineMiddle.value(mapLine(byte))) < cell / 2,
+                 qPrintable(word.text));
+    }
+    onPaper.sort();
+    expected.sort();
+    QCOMPARE(onPaper, expected);
 }
 
 void TestReport::fullConfigurationAsPdf()
