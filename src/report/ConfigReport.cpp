@@ -143,7 +143,7 @@ QString sha256(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-void addImage(ConfigReport& report, const BankImages& images, const TextTable& texts)
+void addImage(ConfigReport& report, const BankImages& images, const S7ProtocolModel& rules, const TextTable& texts)
 {
     const DataMap map = analyseImages(images);
 
@@ -163,7 +163,8 @@ void addImage(ConfigReport& report, const BankImages& images, const TextTable& t
                                drawDataMap(map, list)});
     }
     for (const DataFinding& finding : map.findings)
-        report.findings.append(datamaptexts::findingText(finding, texts));
+        report.findings.append(
+            datamaptexts::findingText(finding, texts, datamaptexts::findingMnemonic(rules, finding.list, finding.row)));
     if (report.findings.isEmpty())
         report.findings.append(texts.text(Text_No_Findings));
 
@@ -244,7 +245,7 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
 
     const CompileResult compiled = Compile_Images(parGenFile, rulesFile);
     if (compiled.ok)
-        addImage(report, compiled.images, texts);
+        addImage(report, compiled.images, *rules, texts);
     else
         report.compileError = texts.text(Text_Report_Not_Compiled) + compiled.error;
     build.ok = true;

@@ -1,5 +1,7 @@
+#include "datamap/DataFindingTexts.h"
 #include "datamap/DataFindings.h"
 #include "datamap/DataMapDrawing.h"
+#include "lang/TextTable.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include "TestSupport.h"
@@ -147,6 +149,8 @@ private Q_SLOTS:
     void labelsGoWhereARuleIsAlone();
     void labelsThatFit_data();
     void labelsThatFit();
+    void findingNamesTheMnemonic_data();
+    void findingNamesTheMnemonic();
     void connectionsInOrderOfFirstUse();
     void json();
     void text();
@@ -404,6 +408,51 @@ void TestDataFindings::labelsThatFit()
     QCOMPARE(boxes[0].text, QString::number(row));
     QCOMPARE(boxes[0].record, 4);
     QCOMPARE(boxes[0].box, QRectF(30 + (48 - bytes + 1) * 10, 14 + 10, bytes * 10, 10));
+}
+
+void TestDataFindings::findingNamesTheMnemonic_data()
+{
+    QTest::addColumn<QString>("mnemonic");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("blanks only") << "  "
+                                 << "";
+    QTest::newRow("short") << "Motor speed"
+                           << "Motor speed";
+    QTest::newRow("on several lines") << " Motor\r\n speed\t"
+                                      << "Motor speed";
+    QTest::newRow("forty characters") << QString(40, u'x') << QString(40, u'x');
+    QTest::newRow("long, cut at a blank") << "Boiler feed and return temperature of the secondary circuit"
+                                          << "Boiler feed and return temperature of\u2026";
+    QTest::newRow("long, one word") << QString(50, u'x') << QString(39, u'x') + QStringLiteral("\u2026");
+    QTest::newRow("long, no half character")
+        << QString(38, u'x') + QStringLiteral("\U0001F600 and more") << QString(38, u'x') + QStringLiteral("\u2026");
+}
+
+void TestDataFindings::findingNamesTheMnemonic()
+{
+    QFETCH(QString, mnemonic);
+    QFETCH(QString, named);
+    auto rules = std::make_unique<S7ProtocolModel>();
+    rules->resetFresh();
+    setRule(rules->readList(), 1, QStringLiteral("Word"), QStringLiteral("0"), QStringLiteral("0"));
+    setRule(rules->readList(), 2, QStringLiteral("Word"), QStringLiteral("1"), QStringLiteral("0"));
+    rules->readList().setField(2, S7Field::Mnemonic, mnemonic);
+    const DataMapResult result = analyseLists(*rules);
+    QVERIFY(result.ok);
+    QCOMPARE(result.map.findings.size(), std::size_t(1));
+    const DataFinding& finding = result.map.findings.front();
+    QCOMPARE(datamaptexts::findingMnemonic(*rules, finding.list, finding.row), named);
+
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const QString text = datamaptexts::findingText(finding, texts, named);
+    QCOMPARE(text, QStringLiteral("[S7comm Read] Row 2") +
+                       (named.isEmpty() ? QString() : QStringLiteral(" \"") + named + QLatin1Char('"')) +
+                       QStringLiteral(": bytes 1 - 2 share bits with row 1"));
+    // A row the lists do not hold has none to give.
+    QCOMPARE(datamaptexts::findingMnemonic(*rules, S7ListKind::Read, S7RuleList::Rule_Count + 1), QString());
 }
 
 void TestDataFindings::connectionsInOrderOfFirstUse()

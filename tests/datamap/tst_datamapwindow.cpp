@@ -89,7 +89,8 @@ void TestDataMapWindow::mapFollowsAnOverlapTypedIntoTheGrid()
     QVERIFY(!map->map().byteOverlap[0][2]);
     const auto* list = child<QListWidget>(*map, "LB_Findings");
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("[S7comm Read] Row 2: bytes 1 - 2 share bits with row 1"));
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("[S7comm Read] Row 2 \"Tank temperature\": bytes 1 - 2 share bits with row 1"));
     QVERIFY(findingsLine(editor)->text().contains(QStringLiteral("1 overlap")));
     QCOMPARE(editor.savedFile(), twoWords());
 

@@ -422,7 +422,9 @@ void TestReport::htmlHoldsEverySection()
     QStringList findings;
     for (const Node* item : map->all("li"))
         findings.append(item->text());
-    QCOMPARE(findings, QStringList({"[S7comm Read] Row 3: bytes 12 - 13 share bits with row 1"}));
+    // Each finding names its rule's Mnemonic too, a long one cut.
+    QCOMPARE(findings, QStringList({"[S7comm Read] Row 3 \"Boiler <2> feed & return: temperature\u2026\": "
+                                    "bytes 12 - 13 share bits with row 1"}));
 
     const Node* image = page->byId(QStringLiteral("device-image"));
     QVERIFY(image);
