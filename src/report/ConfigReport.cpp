@@ -1,6 +1,7 @@
 #include "report/ConfigReport.h"
 
 #include "app/SharedState.h"
+#include "common/Conversion.h"
 #include "common/IpParsers.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/BankDecode.h"
@@ -100,6 +101,17 @@ bool blankRule(const S7RuleList& list, int rule)
     return true;
 }
 
+// A cell as the editor shows it. A check box is ticked exactly when its
+// field is "Y" (as the compile reads it); any other text, the empty one of a
+// box never set included, is an unticked box: "N" on paper too.
+QString cellText(const S7RuleList& list, int rule, S7Field field)
+{
+    const QString& text = list.field(rule, field);
+    if (s7FieldEditorKind(field) == EditorKind::CheckBox)
+        return flagYesText(isFlagYes(text));
+    return text;
+}
+
 ReportRules ruleSection(const S7RuleList& list, const TextTable& texts)
 {
     const S7ListKind kind = list.kind();
@@ -126,7 +138,7 @@ ReportRules ruleSection(const S7RuleList& list, const TextTable& texts)
             row.dimmed = !wanted;
             row.cells.append(QString::number(rule));
             for (S7Field field : list.fields())
-                row.cells.append(list.field(rule, field));
+                row.cells.append(cellText(list, rule, field));
             table.rows.push_back(std::move(row));
             ++(wanted ? enabled : disabled);
         }

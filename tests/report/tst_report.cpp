@@ -308,6 +308,8 @@ private Q_SLOTS:
     void configurationThatDoesNotCompile();
     void mapSvgDrawsEveryByte();
     void mapsNameTheRows();
+    void checkBoxesPrintYOrN_data();
+    void checkBoxesPrintYOrN();
     void fullConfigurationAsPdf();
     void hugeTextsAreCutOnPaper();
     void commandLine_data();
@@ -679,6 +681,99 @@ void TestReport::mapsNameTheRows()
     onPaper.sort();
     expected.sort();
     QCOMPARE(onPaper, expected);
+}
+
+void TestReport::checkBoxesPrintYOrN_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("printed");
+    // A box never set holds no text; the compile and the editor take every
+    // text but "Y" for an unticked box.
+    for (const char* field : {"Swap", "SwapWord"}) {
+        for (bool write : {false, true}) {
+            const QByteArray list = write ? "write " : "read ";
+            QTest::newRow(list + field + " never set") << write << field << ""
+                                                       << "N";
+            QTest::newRow(list + field + " off") << write << field << "N"
+                                                 << "N";
+            QTest::newRow(list + field + " on") << write << field << "Y"
+                                                << "Y";
+        }
+    }
+    for (const char* field : {"OnChange", "OnCMD"}) {
+        QTest::newRow(QByteArray("write ") + field + " never set") << true << field << ""
+                                                                   << "N";
+        QTest::newRow(QByteArray("write ") + field + " on") << true << field << "Y"
+                                                            << "Y";
+    }
+    QTest::newRow("read Swap in lower case") << false << "Swap"
+                                             << "y"
+                                             << "N";
+    QTest::newRow("read Enable never set") << false << "Enable"
+                                           << ""
+                                           << "N";
+    QTest::newRow("write Enable never set") << true << "Enable"
+                                            << ""
+                                            << "N";
+}
+
+void TestReport::checkBoxesPrintYOrN()
+{
+    // Every check box of both rule tables prints as Y or N: the same
+    // ReportTable feeds the page and the PDF.
+    QFETCH(bool, write);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, printed);
+    const S7ListKind kind = write ? S7ListKind::Write : S7ListKind::Read;
+    S7Field which = S7Field::Enable;
+    for (S7Field candidate : s7ListFields(kind)) {
+        if (s7FieldName(candidate) == field)
+            which = candidate;
+    }
+    QCOMPARE(s7FieldName(which), field);
+    std::unique_ptr<QTemporaryDir> dir(makeConfiguration([&](ParGenModel& p, S7ProtocolModel& rules) {
+        smallConfiguration(p, rules);
+        // A second rule of each list, so the one changed is not the last.
+        setRule(rules.readList(), 4, {"Y", "10.0.0.1", "102", "Word", "80", "0", "Other"});
+        setRule(rules.writeList(), 2, {"Y", "10.0.0.1", "102", "Word", "80", "0", "Other"});
+        rules.list(kind).setField(1, which, value);
+    }));
+    QVERIFY(dir);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build =
+        buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
+    QVERIFY2(build.ok, qPrintable(build.error));
+    const ReportTable& table = build.report.rules[write ? 1 : 0].table;
+    const qsizetype column = table.headers.indexOf(texts.text(s7HeaderTextIndex(kind, which)));
+    QVERIFY(column > 0);
+    // Row 1 of the list, wherever the table puts it; every other box as it
+    // was set, "Y" or "N".
+    bool found = false;
+    for (const ReportTable::Row& row : table.rows) {
+        for (S7Field box : s7ListFields(kind)) {
+            if (s7FieldEditorKind(box) != EditorKind::CheckBox)
+                continue;
+            const QString& cell = row.cells[table.headers.indexOf(texts.text(s7HeaderTextIndex(kind, box)))];
+            QVERIFY2(cell == u"Y" || cell == u"N", qPrintable(cell));
+        }
+        if (row.cells.first() == u"1") {
+            found = true;
+            QCOMPARE(row.cells[column], printed);
+        }
+    }
+    QVERIFY(found);
+
+    const std::unique_ptr<Node> page = parseHtml(reportToHtml(build.report));
+    QVERIFY(page);
+    const Grid grid = gridOf(*page->byId(write ? QStringLiteral("write-rules") : QStringLiteral("read-rules")));
+    const auto rowOne = std::find_if(grid.rows.begin(), grid.rows.end(),
+                                     [](const QStringList& cells) { return cells.first() == u"1"; });
+    QVERIFY(rowOne != grid.rows.end());
+    QCOMPARE(rowOne->value(int(column)), printed);
 }
 
 void TestReport::fullConfigurationAsPdf()
