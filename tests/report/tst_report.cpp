@@ -288,6 +288,25 @@ std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf)
     return pages;
 }
 
+// The CSS of a style element as selector -> its declarations (property ->
+// value); enough for the flat rules the report writes.
+QMap<QString, QMap<QString, QString>> cssRules(const QString& css)
+{
+    QMap<QString, QMap<QString, QString>> rules;
+    for (const QString& block : css.split(u'}', Qt::SkipEmptyParts)) {
+        const qsizetype open = block.indexOf(u'{');
+        if (open < 0)
+            continue;
+        QMap<QString, QString>& declarations = rules[block.left(open).simplified()];
+        for (const QString& declaration : block.mid(open + 1).split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon > 0)
+                declarations.insert(declaration.left(colon).trimmed(), declaration.mid(colon + 1).simplified());
+        }
+    }
+    return rules;
+}
+
 QString shippedLanguage(const char* name)
 {
     return QStringLiteral(GC_SHIPPED_LANGUAGES_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".lng");
@@ -310,6 +329,7 @@ private Q_SLOTS:
     void mapsNameTheRows();
     void checkBoxesPrintYOrN_data();
     void checkBoxesPrintYOrN();
+    void htmlPrintsRuleTablesAcross();
     void fullConfigurationAsPdf();
     void hugeTextsAreCutOnPaper();
     void commandLine_data();
@@ -774,6 +794,60 @@ void TestReport::checkBoxesPrintYOrN()
                                      [](const QStringList& cells) { return cells.first() == u"1"; });
     QVERIFY(rowOne != grid.rows.end());
     QCOMPARE(rowOne->value(int(column)), printed);
+}
+
+void TestReport::htmlPrintsRuleTablesAcross()
+{
+    // Printed from a browser, the page follows the PDF: the rule tables on
+    // landscape sheets of their own, headings kept with what follows them,
+    // table rows never cut; the page stays one self-contained XML document.
+    std::unique_ptr<QTemporaryDir> dir(makeConfiguration(smallConfiguration));
+    QVERIFY(dir);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build =
+        buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
+    QVERIFY(build.ok);
+    const std::unique_ptr<Node> page = parseHtml(reportToHtml(build.report));
+    QVERIFY(page);
+    const std::vector<const Node*> styles = page->all("style");
+    QCOMPARE(styles.size(), std::size_t(1));
+    const QMap<QString, QMap<QString, QString>> css = cssRules(styles.front()->text());
+
+    QVERIFY(css.value(QStringLiteral("@page")).value(QStringLiteral("size")).contains(QStringLiteral("A4")));
+    QVERIFY(!css.value(QStringLiteral("@page")).value(QStringLiteral("size")).contains(QStringLiteral("landscape")));
+    QCOMPARE(css.value(QStringLiteral("@page rules")).value(QStringLiteral("size")), QStringLiteral("A4 landscape"));
+    const QMap<QString, QString> ruleSections = css.value(QStringLiteral("section.rules"));
+    QCOMPARE(ruleSections.value(QStringLiteral("page")), QStringLiteral("rules"));
+    QCOMPARE(ruleSections.value(QStringLiteral("break-before")), QStringLiteral("page"));
+    QCOMPARE(ruleSections.value(QStringLiteral("page-break-before")), QStringLiteral("always"));
+    // Only the rule tables go across.
+    QStringList across;
+    for (const Node* section : page->all("section")) {
+        if (section->attribute("class").split(u' ').contains(QStringLiteral("rules")))
+            across.append(section->attribute("id"));
+    }
+    QCOMPARE(across, QStringList({"read-rules", "write-rules"}));
+
+    // Whatever selects a heading keeps it with what follows.
+    for (const char* heading : {"h1", "h2", "h3", "figcaption"}) {
+        bool kept = false;
+        for (auto it = css.cbegin(); it != css.cend(); ++it) {
+            QStringList selectors = it.key().split(u',');
+            for (QString& selector : selectors)
+                selector = selector.trimmed();
+            if (selectors.contains(QString::fromLatin1(heading)) &&
+                it.value().value(QStringLiteral("break-after")) == u"avoid" &&
+                it.value().value(QStringLiteral("page-break-after")) == u"avoid")
+                kept = true;
+        }
+        QVERIFY2(kept, heading);
+    }
+    const QMap<QString, QString> rows = css.value(QStringLiteral("table.grid tr"));
+    QCOMPARE(rows.value(QStringLiteral("break-inside")), QStringLiteral("avoid"));
+    QCOMPARE(rows.value(QStringLiteral("page-break-inside")), QStringLiteral("avoid"));
+    QCOMPARE(css.value(QStringLiteral("table.grid thead")).value(QStringLiteral("display")),
+             QStringLiteral("table-header-group"));
 }
 
 void TestReport::fullConfigurationAsPdf()
