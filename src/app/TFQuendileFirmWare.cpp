@@ -85,7 +85,8 @@ protected:
 
 TFQuendileFirmWare::TFQuendileFirmWare(Shared_State& state, MessageService& messages, const QString& progFolder,
                                        QWidget* parent)
-    : QWidget(parent), m_state(state), m_messages(messages), m_launcher(std::make_unique<ChildProgramLauncher>())
+    : QWidget(parent), m_state(state), m_messages(messages), m_launcher(std::make_unique<ChildProgramLauncher>()),
+      m_openDocument([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("FQuendileFirmWare"));
     buildControls();
@@ -144,11 +145,15 @@ void TFQuendileFirmWare::buildControls()
     bold.setBold(true);
     L_Name_Conf_L2->setFont(bold);
     L_Name_Conf_L2->setTextFormat(Qt::PlainText);
+    // Where the last report of this configuration went, once there is one.
+    L_Report_File = uikit::makeElidedLabel(Shape2, QStringLiteral("L_Report_File"));
+    L_Report_File->hide();
     auto* statusLines = new QVBoxLayout(Shape2);
     statusLines->setContentsMargins(10, 5, 10, 5);
     statusLines->setSpacing(2);
     statusLines->addWidget(L_Name_Conf);
     statusLines->addWidget(L_Name_Conf_L2);
+    statusLines->addWidget(L_Report_File);
 
     for (int i = 1; i <= 8; ++i) {
         QLabel* step = uikit::makeGreyLabel(this, QStringLiteral("L_Step_%1").arg(i), true);
@@ -406,7 +411,14 @@ void TFQuendileFirmWare::Create_Report()
         m_messages.showError(this, written.error);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    // The status frame always says where the report went: a true from
+    // openUrl only means that a launcher started (xdg-open on Linux, which
+    // may then find no viewer and say so only on its standard error), not
+    // that anything shows the file. A false is sure, and said at once.
+    m_reportFolder = m_state.Conf_Folder;
+    m_reportPath = path;
+    showStatusLines();
+    if (!m_openDocument(QUrl::fromLocalFile(path)))
         m_messages.showWarning(this, texts.text(Text_Report_Not_Shown) + QDir::toNativeSeparators(path));
 }
 
@@ -474,6 +486,11 @@ void TFQuendileFirmWare::showStatusLines()
         L_Name_Conf->setText(texts.text(9));
         L_Name_Conf_L2->setText(texts.text(10));
     }
+    // Only while the configuration the report is of stays open.
+    const bool reported = !m_reportPath.isEmpty() && m_reportFolder == m_state.Conf_Folder;
+    if (reported)
+        uikit::setElidedText(L_Report_File, texts.text(Text_Report_Saved_To) + QDir::toNativeSeparators(m_reportPath));
+    L_Report_File->setVisible(reported);
 }
 
 StartResult TFQuendileFirmWare::Start_Program(const QString& NomeSW, const QString& Parameter, bool tipo)

@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QUrl;
 class MessageService;
 struct DataMap;
 class VersionCheck;
@@ -43,6 +44,9 @@ public:
     void setVersionCheck(VersionCheck* check);
     // How Start_Program starts programs (tests put a fake here).
     void setProgramLauncher(std::unique_ptr<ProgramLauncher> launcher);
+    // How a written report is shown: true when a viewer was started for it
+    // (by default QDesktopServices::openUrl; tests put a fake here).
+    void setDocumentOpener(std::function<bool(const QUrl&)> opener) { m_openDocument = std::move(opener); }
 
     // The one click handler of every button of the window.
     void Btn_Click(QObject* Sender);
@@ -50,7 +54,8 @@ public:
     void Open_Project();
     void Update_Device();
     // Asks where to save a report of the active configuration (PDF or HTML),
-    // writes it and shows it with the system's viewer.
+    // writes it, names it in the status frame and shows it with the system's
+    // viewer.
     void Create_Report();
 
     void Set_Lang();
@@ -89,6 +94,10 @@ private:
     bool m_creationPosted = false;
     VersionCheck* m_versionCheck = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
+    std::function<bool(const QUrl&)> m_openDocument;
+    // The last report written, and the configuration folder it is of.
+    QString m_reportPath;
+    QString m_reportFolder;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
@@ -96,6 +105,7 @@ private:
     QFrame* Shape2 = nullptr;
     QLabel* L_Name_Conf = nullptr;
     QLabel* L_Name_Conf_L2 = nullptr;
+    QLabel* L_Report_File = nullptr;
     QList<QLabel*> L_Steps; // L_Step_1 .. L_Step_8; 5 to 8 stay hidden
     QPushButton* Btn_New = nullptr;
     QPushButton* Btn_Open = nullptr;

@@ -84,6 +84,33 @@ private:
     bool m_framed;
 };
 
+// Keeps its whole text and shows as much of it as its width holds.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setWholeText(const QString& text)
+    {
+        m_whole = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_whole, Qt::ElideMiddle, contentsRect().width())); }
+
+    QString m_whole;
+};
+
 } // namespace
 
 void applyWindowColours(QWidget* window)
@@ -112,6 +139,23 @@ QPushButton* makePictureButton(QWidget* parent, const QString& objectName, const
     button->setIconSize(QSize(size - 10, size - 10));
     button->setFixedSize(size, size);
     return button;
+}
+
+QLabel* makeElidedLabel(QWidget* parent, const QString& objectName)
+{
+    auto* label = new ElidedLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+void setElidedText(QLabel* label, const QString& text)
+{
+    if (auto* elided = dynamic_cast<ElidedLabel*>(label))
+        elided->setWholeText(text);
+    else
+        label->setText(text);
 }
 
 QLabel* makeGreyLabel(QWidget* parent, const QString& objectName, bool bold, int pointSize)

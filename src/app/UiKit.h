@@ -38,6 +38,13 @@ QPushButton* makePictureButton(QWidget* parent, const QString& objectName, const
 // A label in the program's grey, optionally bold and at a point size.
 QLabel* makeGreyLabel(QWidget* parent, const QString& objectName, bool bold, int pointSize = 0);
 
+// A one-line label for a text that may be longer than its room, such as a
+// path: shown cut in the middle where it must (its start and its file name
+// stay), whole as its hint and accessible name. Its width is the layout's,
+// never the text's.
+QLabel* makeElidedLabel(QWidget* parent, const QString& objectName);
+void setElidedText(QLabel* label, const QString& text);
+
 // A thin horizontal line in the given colour.
 QFrame* makeRule(QWidget* parent, const QColor& colour);
 

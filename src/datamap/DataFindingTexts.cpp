@@ -1,6 +1,7 @@
 #include "datamap/DataFindingTexts.h"
 
 #include "lang/TextTable.h"
+#include "s7access/S7ProtocolModel.h"
 
 #include <QStringList>
 
@@ -8,6 +9,10 @@ namespace {
 
 constexpr int Text_Row_Read = 1331;  // "[S7comm Read] Row "
 constexpr int Text_Row_Write = 1332; // "[S7comm Write] Row "
+
+// A finding names its rule; the Mnemonic only helps find it, and a paragraph
+// of it would bury the finding.
+constexpr qsizetype Finding_Mnemonic_Length = 40;
 
 } // namespace
 
@@ -25,9 +30,29 @@ QString bytesText(int first, int last, const TextTable& texts)
     return texts.text(Text_Finding_Bytes) + QString::number(first) + QStringLiteral(" - ") + QString::number(last);
 }
 
-QString findingText(const DataFinding& finding, const TextTable& texts)
+QString findingMnemonic(const S7ProtocolModel& rules, S7ListKind list, int row)
+{
+    if (row < 1 || row > S7RuleList::Rule_Count)
+        return {};
+    const QString mnemonic = rules.list(list).field(row, S7Field::Mnemonic).simplified();
+    if (mnemonic.size() <= Finding_Mnemonic_Length)
+        return mnemonic;
+    // At the last blank when there is one in its second half, else inside a
+    // word (never inside a character).
+    qsizetype keep = Finding_Mnemonic_Length - 1;
+    const qsizetype blank = mnemonic.lastIndexOf(u' ', keep);
+    if (blank > keep / 2)
+        keep = blank;
+    else if (mnemonic[keep - 1].isHighSurrogate())
+        --keep;
+    return mnemonic.left(keep).trimmed() + QStringLiteral("\u2026");
+}
+
+QString findingText(const DataFinding& finding, const TextTable& texts, const QString& mnemonic)
 {
     QString text = rowText(finding.list, finding.row, texts);
+    if (!mnemonic.isEmpty())
+        text += QStringLiteral(" \"") + mnemonic + QLatin1Char('"');
     switch (finding.kind) {
     case DataFinding::Kind::Overlap:
         return text + bytesText(finding.firstByte, finding.lastByte, texts) + texts.text(Text_Finding_Overlap) +

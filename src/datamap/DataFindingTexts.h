@@ -4,13 +4,18 @@
 
 #include <QString>
 
+class S7ProtocolModel;
 class TextTable;
 
 // The findings as the user reads them, from the text table, for the map
 // window, the editor's findings line and the question before an update.
 namespace datamaptexts {
-// "[S7comm Read] Row 3: bytes 10 - 11 share bits with row 1"
-QString findingText(const DataFinding& finding, const TextTable& texts);
+// "[S7comm Read] Row 3: bytes 10 - 11 share bits with row 1"; with a
+// mnemonic, "[S7comm Read] Row 3 "Motor speed": bytes 10 - 11 ...".
+QString findingText(const DataFinding& finding, const TextTable& texts, const QString& mnemonic = {});
+// The Mnemonic of a rule as a finding names it: on one line, a long one cut
+// with an ellipsis; empty for a row the lists do not hold (beyond the 512th).
+QString findingMnemonic(const S7ProtocolModel& rules, S7ListKind list, int row);
 // "2 overlaps, 1 overflow"; the empty text when there is no finding.
 QString findingsSummary(const DataMap& map, const TextTable& texts);
 // "[S7comm Read] Row 3"

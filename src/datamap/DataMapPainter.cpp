@@ -9,6 +9,7 @@ namespace {
 
 const QColor Grid_Line(200, 200, 200);
 const QColor Grid_Ten(128, 128, 128);
+const QColor Row_Text(26, 26, 26);
 
 QRectF cellRect(const MapPaintArea& area, int byte)
 {
@@ -80,6 +81,23 @@ void paintDataMap(QPainter& painter, const MapDrawing& drawing, const MapPaintAr
         painter.setPen(QPen(Qt::black, 2 * area.lineWidth));
         painter.drawRect(cellRect(area, bit.byte).adjusted(inset, inset, -inset, -inset));
     }
+    painter.restore();
+}
+
+void paintDataMapRows(QPainter& painter, const MapDrawing& drawing, const MapPaintArea& area, const QFont& font)
+{
+    const QFontMetricsF metrics(font, painter.device());
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    // Digits have no descent: their ascent is the height they need.
+    const std::vector<MapLabelBox> labels =
+        fittingMapLabels(drawing, area.gridTopLeft, area.cell, metrics.ascent(), width);
+    if (labels.empty())
+        return;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(Row_Text);
+    for (const MapLabelBox& label : labels)
+        painter.drawText(label.box, Qt::AlignCenter | Qt::TextSingleLine, label.text);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QRectF>
 
+class QFont;
 class QPainter;
 
 // Paints a data-array chart with QPainter, on the screen and into the PDF
@@ -26,6 +27,10 @@ struct MapPaintArea
 // The grid with every fill, shared byte and frame; markedRecord (or -1) is
 // framed in black.
 void paintDataMap(QPainter& painter, const MapDrawing& drawing, const MapPaintArea& area, int markedRecord = -1);
+
+// The rules' row numbers in font, in their blocks on the chart painted by
+// paintDataMap; a number its block has no room for is left out.
+void paintDataMapRows(QPainter& painter, const MapDrawing& drawing, const MapPaintArea& area, const QFont& font);
 
 // Byte numbers in the painter's font and pen: the first byte of each line
 // right-aligned in the labelWidth left of the grid (every other line when the

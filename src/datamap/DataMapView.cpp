@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int Lines = MapDrawing::Lines;
+constexpr int Least_Row_Pixels = 7;
 
 } // namespace
 
@@ -103,7 +104,16 @@ void DataMapView::paintEvent(QPaintEvent*)
     const MapPaintArea area{QPointF(g.left, g.top), qreal(g.cell), 1};
     painter.setPen(palette().color(QPalette::WindowText));
     paintDataMapLabels(painter, area, g.left, g.top);
-    paintDataMap(painter, m_map ? drawDataMap(*m_map, m_list) : MapDrawing{}, area, m_marked);
+    const MapDrawing drawing = m_map ? drawDataMap(*m_map, m_list) : MapDrawing{};
+    paintDataMap(painter, drawing, area, m_marked);
+    // The row numbers as large as a cell lets two of their digits sit side
+    // by side; in cells too small for a legible digit, none.
+    const int rowPixels = int(std::lround(g.cell * 0.66));
+    if (rowPixels >= Least_Row_Pixels) {
+        QFont rows = font();
+        rows.setPixelSize(rowPixels);
+        paintDataMapRows(painter, drawing, area, rows);
+    }
 }
 
 void DataMapView::mouseReleaseEvent(QMouseEvent* event)

@@ -207,7 +207,10 @@ void DataMapWindow::fillFindings()
         return;
     }
     for (std::size_t i = 0; i < m_map.findings.size(); ++i) {
-        auto* item = new QListWidgetItem(datamaptexts::findingText(m_map.findings[i], m_texts), LB_Findings);
+        const DataFinding& finding = m_map.findings[i];
+        const QString mnemonic =
+            m_rules ? datamaptexts::findingMnemonic(*m_rules, finding.list, finding.row) : QString();
+        auto* item = new QListWidgetItem(datamaptexts::findingText(finding, m_texts, mnemonic), LB_Findings);
         item->setData(Qt::UserRole, int(i));
         item->setForeground(QColor(170, 20, 20));
     }

@@ -481,6 +481,7 @@ static const EnglishText kEnglishTexts[] = {
     {1617, "PDF document (*.pdf)"},
     {1618, "HTML page (*.html)"},
     {1619, "The report is written, but no program was found to show it: "},
+    {1620, "Report saved to: "},
 };
 
 std::span<const EnglishText> englishTexts()

@@ -1,6 +1,7 @@
 #include "report/ConfigReport.h"
 
 #include "app/SharedState.h"
+#include "common/Conversion.h"
 #include "common/IpParsers.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/BankDecode.h"
@@ -100,6 +101,17 @@ bool blankRule(const S7RuleList& list, int rule)
     return true;
 }
 
+// A cell as the editor shows it. A check box is ticked exactly when its
+// field is "Y" (as the compile reads it); any other text, the empty one of a
+// box never set included, is an unticked box: "N" on paper too.
+QString cellText(const S7RuleList& list, int rule, S7Field field)
+{
+    const QString& text = list.field(rule, field);
+    if (s7FieldEditorKind(field) == EditorKind::CheckBox)
+        return flagYesText(isFlagYes(text));
+    return text;
+}
+
 ReportRules ruleSection(const S7RuleList& list, const TextTable& texts)
 {
     const S7ListKind kind = list.kind();
@@ -126,7 +138,7 @@ ReportRules ruleSection(const S7RuleList& list, const TextTable& texts)
             row.dimmed = !wanted;
             row.cells.append(QString::number(rule));
             for (S7Field field : list.fields())
-                row.cells.append(list.field(rule, field));
+                row.cells.append(cellText(list, rule, field));
             table.rows.push_back(std::move(row));
             ++(wanted ? enabled : disabled);
         }
@@ -143,7 +155,7 @@ QString sha256(const QByteArray& bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
-void addImage(ConfigReport& report, const BankImages& images, const TextTable& texts)
+void addImage(ConfigReport& report, const BankImages& images, const S7ProtocolModel& rules, const TextTable& texts)
 {
     const DataMap map = analyseImages(images);
 
@@ -163,7 +175,8 @@ void addImage(ConfigReport& report, const BankImages& images, const TextTable& t
                                drawDataMap(map, list)});
     }
     for (const DataFinding& finding : map.findings)
-        report.findings.append(datamaptexts::findingText(finding, texts));
+        report.findings.append(
+            datamaptexts::findingText(finding, texts, datamaptexts::findingMnemonic(rules, finding.list, finding.row)));
     if (report.findings.isEmpty())
         report.findings.append(texts.text(Text_No_Findings));
 
@@ -244,7 +257,7 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
 
     const CompileResult compiled = Compile_Images(parGenFile, rulesFile);
     if (compiled.ok)
-        addImage(report, compiled.images, texts);
+        addImage(report, compiled.images, *rules, texts);
     else
         report.compileError = texts.text(Text_Report_Not_Compiled) + compiled.error;
     build.ok = true;

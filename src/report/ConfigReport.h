@@ -125,3 +125,4 @@ inline constexpr int Text_Report_Save_Title = 1616;
 inline constexpr int Text_Report_Pdf_Files = 1617;
 inline constexpr int Text_Report_Html_Files = 1618;
 inline constexpr int Text_Report_Not_Shown = 1619;
+inline constexpr int Text_Report_Saved_To = 1620;

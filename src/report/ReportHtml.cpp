@@ -2,8 +2,16 @@
 
 namespace {
 
+// Printed, the page follows the PDF: A4 upright, each rule table on sheets
+// of its own turned across (a named page), a heading never last on its
+// sheet, a table row never cut in two. Both spellings of the breaks: the
+// break-* ones for current browsers, the page-break-* ones for older print
+// engines.
 const char* const kStyle = R"(
-@page { size: A4; margin: 15mm; }
+@page { size: A4 portrait; margin: 15mm; }
+@page rules { size: A4 landscape; margin: 12mm 15mm; }
+section.rules { page: rules; break-before: page; page-break-before: always; }
+h1, h2, h3, figcaption { break-after: avoid; page-break-after: avoid; }
 body { font-family: "DejaVu Sans", Arial, Helvetica, sans-serif; font-size: 10pt; color: #111; margin: 2em; }
 h1 { font-size: 18pt; margin: 0 0 0.4em 0; border-bottom: 2px solid #444; padding-bottom: 0.2em; }
 h2 { font-size: 13pt; margin: 1.6em 0 0.4em 0; border-bottom: 1px solid #999; }
@@ -16,11 +24,11 @@ table.grid { width: 100%; font-size: 8pt; }
 table.grid thead { display: table-header-group; }
 table.grid th { background: #e8e8e8; border: 1px solid #aaa; padding: 2px 4px; text-align: left; vertical-align: bottom; }
 table.grid td { border: 1px solid #ccc; padding: 2px 4px; vertical-align: top; }
-table.grid tr { page-break-inside: avoid; }
+table.grid tr { break-inside: avoid; page-break-inside: avoid; }
 table.grid tr.disabled td { color: #999; }
 table.grid td.wrap { white-space: pre-wrap; overflow-wrap: anywhere; }
 td.hash { font-family: "DejaVu Sans Mono", monospace; font-weight: normal; word-break: break-all; }
-figure { margin: 0.6em 0 1.2em 0; page-break-inside: avoid; }
+figure { margin: 0.6em 0 1.2em 0; break-inside: avoid; page-break-inside: avoid; }
 figcaption { font-weight: bold; margin-bottom: 0.3em; }
 figure svg { width: 100%; max-width: 190mm; height: auto; }
 ul.findings li { margin: 0.1em 0; }
@@ -46,9 +54,11 @@ QString paragraph(const char* kind, const QString& text)
     return QStringLiteral("<p class=\"%1\">").arg(QLatin1String(kind)) + esc(text) + QStringLiteral("</p>\n");
 }
 
-QString sectionStart(const QString& id, const QString& title)
+QString sectionStart(const QString& id, const QString& title, const QString& cssClass = {})
 {
-    return QStringLiteral("<section id=\"%1\">\n<h2>").arg(id) + esc(title) + QStringLiteral("</h2>\n");
+    const QString classAttribute = cssClass.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(cssClass);
+    return QStringLiteral("<section id=\"%1\"%2>\n<h2>").arg(id, classAttribute) + esc(title) +
+           QStringLiteral("</h2>\n");
 }
 
 QString fieldsTable(const std::vector<ReportField>& fields, const QString& valueClass = {})
@@ -105,6 +115,14 @@ namespace {
 constexpr int Cell = 10;
 constexpr int Left = 30;
 constexpr int Top = 14;
+
+// The row numbers in the rules' blocks. The page cannot measure text, so a
+// number is taken as wide as its digits are in the widest of the fonts the
+// chart names (DejaVu Sans, 0.64 em a digit): it may come out narrower, never
+// wider than its block.
+constexpr double Row_Font = 5.5;
+constexpr double Digit_Width = 0.64 * Row_Font;
+constexpr double Row_Height = 1.17 * Row_Font;
 
 // What every chart has: the byte numbers and the white ground.
 QString chartGround()
@@ -178,6 +196,16 @@ QString dataMapSvg(const MapDrawing& drawing, const QString& title)
                    .arg(y(frame.firstByte) + 0.4)
                    .arg((frame.lastByte - frame.firstByte + 1) * Cell - 0.8)
                    .arg(colour(frame.colour));
+    svg += QStringLiteral("</g>\n<g class=\"rows\" font-size=\"%1\" text-anchor=\"middle\" fill=\"#1a1a1a\">")
+               .arg(Row_Font);
+    const auto width = [](const QString& text) { return text.size() * Digit_Width; };
+    // Digits stand on the baseline and rise some 0.73 em: each is centred in
+    // its cell by its middle.
+    for (const MapLabelBox& label : fittingMapLabels(drawing, QPointF(Left, Top), Cell, Row_Height, width))
+        svg += QStringLiteral("<text x=\"%1\" y=\"%2\">%3</text>")
+                   .arg(label.box.center().x())
+                   .arg(label.box.center().y() + 0.73 * Row_Font / 2)
+                   .arg(esc(label.text));
     return svg + QStringLiteral("</g>\n</svg>\n");
 }
 
@@ -205,7 +233,7 @@ QByteArray reportToHtml(const ConfigReport& report)
     html += QStringLiteral("</section>\n");
 
     for (const ReportRules& rules : report.rules) {
-        html += sectionStart(rules.id, rules.title);
+        html += sectionStart(rules.id, rules.title, QStringLiteral("rules"));
         html += paragraph("note", rules.summary);
         if (hasDimmedRows(rules.table))
             html += paragraph("note", report.disabledNote);

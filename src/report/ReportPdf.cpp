@@ -473,6 +473,7 @@ private:
             return;
         const QFont captionFont = font(9.5, true);
         const QFont labelFont = font(6);
+        const QFont rowFont = font(5);
         const qreal labelWidth = QFontMetricsF(labelFont, &m_writer).horizontalAdvance(QStringLiteral("1450")) + mm(2);
         const qreal labelHeight = lineHeight(labelFont) + mm(0.8);
         const qreal cell = (width() - labelWidth) / MapDrawing::Bytes_Per_Line;
@@ -487,6 +488,7 @@ private:
                 m_painter->setPen(Note_Colour);
                 paintDataMapLabels(*m_painter, area, labelWidth, labelHeight);
                 paintDataMap(*m_painter, map.drawing, area);
+                paintDataMapRows(*m_painter, map.drawing, area, rowFont);
             }
             m_y += MapDrawing::Lines * cell + mm(5);
         }

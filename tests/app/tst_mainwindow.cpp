@@ -546,6 +546,12 @@ void TestMainWindow::reportIsWrittenAndShown()
     QVERIFY(page.startsWith("<!DOCTYPE html>"));
     QVERIFY(page.contains("<td>Line 3</td>"));
     QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(html)}));
+    // The status frame says where it went, whatever the viewer does.
+    const auto* reportLine = child<QLabel>(*program.window, "L_Report_File");
+    QVERIFY(reportLine && reportLine->isVisible());
+    QCOMPARE(reportLine->toolTip(), QStringLiteral("Report saved to: ") + QDir::toNativeSeparators(html));
+    QVERIFY(!reportLine->text().isEmpty());
+    QVERIFY(reportLine->width() <= program.window->width());
 
     // A name without a known ending becomes a PDF.
     program.messages.chosenFiles = {program.path(QStringLiteral("out/paper"))};
@@ -571,6 +577,37 @@ void TestMainWindow::reportIsWrittenAndShown()
     QVERIFY2(program.messages.messages[1].text.contains(QStringLiteral("ParGen.xml")),
              qPrintable(program.messages.messages[1].text));
     QVERIFY(!QFileInfo::exists(program.path(QStringLiteral("out/broken.html"))));
+    // Failures leave the line naming the last report written.
+    const QString paper = QDir::toNativeSeparators(program.path(QStringLiteral("out/paper.pdf")));
+    QCOMPARE(reportLine->toolTip(), QStringLiteral("Report saved to: ") + paper);
+
+    // No viewer to start: the warning says where the report is.
+    QVERIFY(QFile::remove(program.state.File_ParGen));
+    QList<QUrl> opened;
+    program.window->setDocumentOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return false;
+    });
+    program.messages.messages.clear();
+    const QString unseen = program.path(QStringLiteral("out/unseen.pdf"));
+    program.messages.chosenFiles = {unseen};
+    clickReport();
+    QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(unseen)}));
+    QVERIFY(readBytes(unseen).startsWith("%PDF-"));
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages[0].kind, FakeMessageService::Kind::Warning);
+    QCOMPARE(program.messages.messages[0].text,
+             QStringLiteral("The report is written, but no program was found to show it: ") +
+                 QDir::toNativeSeparators(unseen));
+    QCOMPARE(reportLine->toolTip(), QStringLiteral("Report saved to: ") + QDir::toNativeSeparators(unseen));
+
+    // The line follows the language, and belongs to its configuration.
+    QVERIFY(program.state.Text_Table.Load_Lang_File(QStringLiteral(GC_SHIPPED_LANGUAGES_DIR "/Deutsch.lng")));
+    program.window->Change_Language();
+    QCOMPARE(reportLine->toolTip(), program.state.Text_Table.text(1620) + QDir::toNativeSeparators(unseen));
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 4")), 0);
+    program.window->Set_Lang();
+    QVERIFY(!reportLine->isVisible());
 }
 
 void TestMainWindow::otherWindowsComeRightAfterTheFirstPaint()

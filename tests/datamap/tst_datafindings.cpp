@@ -1,4 +1,7 @@
+#include "datamap/DataFindingTexts.h"
 #include "datamap/DataFindings.h"
+#include "datamap/DataMapDrawing.h"
+#include "lang/TextTable.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include "TestSupport.h"
@@ -91,6 +94,45 @@ void setRule(S7RuleList& list, int row, const QString& type, const QString& posi
     list.setField(row, S7Field::Bit, bit);
 }
 
+QString hex(MapColour c)
+{
+    return QStringLiteral("#%1").arg(c.r << 16 | c.g << 8 | c.b, 6, 16, QLatin1Char('0'));
+}
+
+// What the charts paint for each rule, by list and row ("R3"): its fills,
+// frames and bit, with their bytes and colours.
+QMap<QString, QString> ruleColours(const DataMap& map)
+{
+    QMap<QString, QString> colours;
+    for (S7ListKind list : {S7ListKind::Read, S7ListKind::Write}) {
+        const MapDrawing drawing = drawDataMap(map, list);
+        const auto rule = [&map](int record) {
+            const DataRecord& r = map.records[std::size_t(record)];
+            return QStringLiteral("%1%2").arg(r.list == S7ListKind::Read ? QChar(u'R') : QChar(u'W')).arg(r.row);
+        };
+        const std::vector<int>& owner = map.byteOwner[dataListIndex(list)];
+        for (const MapDrawing::Fill& fill : drawing.fills)
+            colours[rule(owner[std::size_t(fill.byte)])] +=
+                QStringLiteral(" fill %1 %2").arg(fill.byte).arg(hex(fill.colour));
+        for (const MapDrawing::Frame& frame : drawing.frames)
+            colours[rule(frame.record)] +=
+                QStringLiteral(" frame %1-%2 %3").arg(frame.firstByte).arg(frame.lastByte).arg(hex(frame.colour));
+        for (const MapDrawing::BitFill& bit : drawing.bits)
+            colours[rule(bit.record)] +=
+                QStringLiteral(" bit %1.%2 %3").arg(bit.byte).arg(bit.bit).arg(hex(bit.colour));
+    }
+    return colours;
+}
+
+// The labels of a chart as "row: first-last".
+QStringList labelLines(const MapDrawing& drawing)
+{
+    QStringList lines;
+    for (const MapDrawing::Label& label : drawing.labels)
+        lines.append(QStringLiteral("%1: %2-%3").arg(label.row).arg(label.firstByte).arg(label.lastByte));
+    return lines;
+}
+
 } // namespace
 
 class TestDataFindings : public QObject
@@ -102,6 +144,13 @@ private Q_SLOTS:
     void findings();
     void spansOfTheRecords();
     void mapForDrawing();
+    void coloursFollowTheRows_data();
+    void coloursFollowTheRows();
+    void labelsGoWhereARuleIsAlone();
+    void labelsThatFit_data();
+    void labelsThatFit();
+    void findingNamesTheMnemonic_data();
+    void findingNamesTheMnemonic();
     void connectionsInOrderOfFirstUse();
     void json();
     void text();
@@ -255,6 +304,155 @@ void TestDataFindings::mapForDrawing()
     QCOMPARE(none.bytesUsed[0] + none.bytesUsed[1], 0);
     QCOMPARE(none.byteOwner[1], std::vector<int>(Data_Array_Size, -1));
     QCOMPARE(none.byteOverlap[0], std::vector<bool>(Data_Array_Size, false));
+}
+
+void TestDataFindings::coloursFollowTheRows_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("newRule");
+
+    const QStringList rules{"R Word 0",  "R- Word 10", "R Real 20", "R Bit 30.1", "R String 40/6",
+                            "W DWord 0", "W- Byte 6",  "W Bit 8.2", "W Word 12"};
+    QStringList enabledRead = rules;
+    enabledRead[1] = QStringLiteral("R Word 10");
+    QTest::newRow("read rule enabled in the middle") << rules << enabledRead << "R2";
+    QStringList enabledWrite = rules;
+    enabledWrite[6] = QStringLiteral("W Byte 6");
+    QTest::newRow("write rule enabled in the middle") << rules << enabledWrite << "W2";
+    // Every write record comes after the read records: one more read rule
+    // moves them all.
+    QTest::newRow("read rule added at the end") << rules << (rules + QStringList{"R Byte 60"}) << "R6";
+    QTest::newRow("write rule added at the end") << rules << (rules + QStringList{"W Byte 60"}) << "W5";
+}
+
+void TestDataFindings::coloursFollowTheRows()
+{
+    // A rule keeps its colour when another rule comes in: the charts may be
+    // compared before and after, on the screen and on paper.
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QString, newRule);
+    const QMap<QString, QString> was = ruleColours(analysed(s7File(before)));
+    const QMap<QString, QString> is = ruleColours(analysed(s7File(after)));
+    QVERIFY(!was.contains(newRule));
+    QVERIFY(is.contains(newRule));
+    QCOMPARE(is.size(), was.size() + 1);
+    for (auto it = was.cbegin(); it != was.cend(); ++it)
+        QVERIFY2(is.value(it.key()) == it.value(), qPrintable(it.key() + QStringLiteral(": was") + it.value() +
+                                                              QStringLiteral(", is") + is.value(it.key())));
+    // Neighbouring rows stay apart.
+    QVERIFY(ruleFill(S7ListKind::Read, 1) != ruleFill(S7ListKind::Read, 2));
+    QVERIFY(ruleFill(S7ListKind::Read, 1) != ruleFill(S7ListKind::Write, 1));
+}
+
+void TestDataFindings::labelsGoWhereARuleIsAlone()
+{
+    // A rule's row number goes into the longest run of its bytes on one
+    // line that no other rule touches: never onto a shared byte, where two
+    // numbers would meet, and never into a Bit's slice.
+    const DataMap map = analysed(s7File({
+        "R Word 0",        // row 1: bytes 0-1
+        "R DWord 48",      // row 2: 48-49 and 50-51, runs of equal length: the first
+        "R String 10/6",   // row 3: 10-15, but 14-15 are shared with row 4
+        "R Word 14",       // row 4: no byte of its own
+        "R Bit 20.3",      // row 5: a Bit
+        "R- Byte 30",      // row 6: disabled, not compiled
+        "R Real 97",       // row 7: 97-99 on one line, 100 on the next
+        "R String 1490/20" // row 8: past the end, 1490-1499 on the chart
+    }));
+    const MapDrawing read = drawDataMap(map, S7ListKind::Read);
+    QCOMPARE(labelLines(read), QStringList({"1: 0-1", "2: 48-49", "3: 10-13", "7: 97-99", "8: 1490-1499"}));
+    QVERIFY(drawDataMap(map, S7ListKind::Write).labels.empty());
+
+    // Records without rows (bank files read back) get no number.
+    const CompileResult compiled =
+        Compile_Images(FileBytes::absent(QStringLiteral("ParGen.xml")),
+                       FileBytes::held(QStringLiteral("S7_Protocol.xml"), s7File({"R Word 0", "R Word 4"})));
+    QVERIFY(compiled.ok);
+    BankImages images = compiled.images;
+    images.recordRows.clear();
+    QVERIFY(drawDataMap(analyseImages(images), S7ListKind::Read).labels.empty());
+    QCOMPARE(drawDataMap(analyseImages(images), S7ListKind::Read).frames.size(), std::size_t(2));
+}
+
+void TestDataFindings::labelsThatFit_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<double>("textHeight");
+    QTest::addColumn<bool>("fits");
+    // Cells of 10, a digit 4 wide, and a margin of 1.2 on either side.
+    QTest::newRow("one digit in one cell") << 7 << 1 << 7.0 << true;
+    QTest::newRow("two digits in one cell") << 12 << 1 << 7.0 << false;
+    QTest::newRow("two digits in two cells") << 12 << 2 << 7.0 << true;
+    QTest::newRow("three digits in two cells") << 512 << 2 << 7.0 << true;
+    QTest::newRow("five digits in two cells") << 10000 << 2 << 7.0 << false;
+    QTest::newRow("text taller than a cell") << 7 << 4 << 10.5 << false;
+}
+
+void TestDataFindings::labelsThatFit()
+{
+    QFETCH(int, row);
+    QFETCH(int, bytes);
+    QFETCH(double, textHeight);
+    QFETCH(bool, fits);
+    MapDrawing drawing;
+    // Byte 98 ends a line: a label there must not need the next one.
+    drawing.labels = {{98 - bytes + 1, 98, row, 4}};
+    const std::vector<MapLabelBox> boxes = fittingMapLabels(drawing, QPointF(30, 14), 10, textHeight,
+                                                            [](const QString& text) { return text.size() * 4.0; });
+    QCOMPARE(boxes.size(), std::size_t(fits ? 1 : 0));
+    if (!fits)
+        return;
+    QCOMPARE(boxes[0].text, QString::number(row));
+    QCOMPARE(boxes[0].record, 4);
+    QCOMPARE(boxes[0].box, QRectF(30 + (48 - bytes + 1) * 10, 14 + 10, bytes * 10, 10));
+}
+
+void TestDataFindings::findingNamesTheMnemonic_data()
+{
+    QTest::addColumn<QString>("mnemonic");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("blanks only") << "  "
+                                 << "";
+    QTest::newRow("short") << "Motor speed"
+                           << "Motor speed";
+    QTest::newRow("on several lines") << " Motor\r\n speed\t"
+                                      << "Motor speed";
+    QTest::newRow("forty characters") << QString(40, u'x') << QString(40, u'x');
+    QTest::newRow("long, cut at a blank") << "Boiler feed and return temperature of the secondary circuit"
+                                          << "Boiler feed and return temperature of\u2026";
+    QTest::newRow("long, one word") << QString(50, u'x') << QString(39, u'x') + QStringLiteral("\u2026");
+    QTest::newRow("long, no half character")
+        << QString(38, u'x') + QStringLiteral("\U0001F600 and more") << QString(38, u'x') + QStringLiteral("\u2026");
+}
+
+void TestDataFindings::findingNamesTheMnemonic()
+{
+    QFETCH(QString, mnemonic);
+    QFETCH(QString, named);
+    auto rules = std::make_unique<S7ProtocolModel>();
+    rules->resetFresh();
+    setRule(rules->readList(), 1, QStringLiteral("Word"), QStringLiteral("0"), QStringLiteral("0"));
+    setRule(rules->readList(), 2, QStringLiteral("Word"), QStringLiteral("1"), QStringLiteral("0"));
+    rules->readList().setField(2, S7Field::Mnemonic, mnemonic);
+    const DataMapResult result = analyseLists(*rules);
+    QVERIFY(result.ok);
+    QCOMPARE(result.map.findings.size(), std::size_t(1));
+    const DataFinding& finding = result.map.findings.front();
+    QCOMPARE(datamaptexts::findingMnemonic(*rules, finding.list, finding.row), named);
+
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const QString text = datamaptexts::findingText(finding, texts, named);
+    QCOMPARE(text, QStringLiteral("[S7comm Read] Row 2") +
+                       (named.isEmpty() ? QString() : QStringLiteral(" \"") + named + QLatin1Char('"')) +
+                       QStringLiteral(": bytes 1 - 2 share bits with row 1"));
+    // A row the lists do not hold has none to give.
+    QCOMPARE(datamaptexts::findingMnemonic(*rules, S7ListKind::Read, S7RuleList::Rule_Count + 1), QString());
 }
 
 void TestDataFindings::connectionsInOrderOfFirstUse()

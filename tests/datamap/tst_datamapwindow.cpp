@@ -27,6 +27,7 @@ private Q_SLOTS:
     void mapFollowsAnOverlapTypedIntoTheGrid();
     void clickOnAByteGoesToItsRow();
     void pointerOverAByteNamesItsRules();
+    void blocksShowTheirRows();
     void findingsLineLeadsToTheFirstFinding();
     void updateAsksBeforeSendingOverlappingRules();
 };
@@ -88,7 +89,8 @@ void TestDataMapWindow::mapFollowsAnOverlapTypedIntoTheGrid()
     QVERIFY(!map->map().byteOverlap[0][2]);
     const auto* list = child<QListWidget>(*map, "LB_Findings");
     QCOMPARE(list->count(), 1);
-    QCOMPARE(list->item(0)->text(), QStringLiteral("[S7comm Read] Row 2: bytes 1 - 2 share bits with row 1"));
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("[S7comm Read] Row 2 \"Tank temperature\": bytes 1 - 2 share bits with row 1"));
     QVERIFY(findingsLine(editor)->text().contains(QStringLiteral("1 overlap")));
     QCOMPARE(editor.savedFile(), twoWords());
 
@@ -137,6 +139,45 @@ void TestDataMapWindow::pointerOverAByteNamesItsRules()
     QCOMPARE(QToolTip::text(),
              QStringLiteral("[S7comm Read] Row 1  \u2013  Pump speed  \u2013  Word  \u2013  bytes 4 - 5\n"
                             "[S7comm Read] Row 2  \u2013  Pump running  \u2013  Bit  \u2013  byte 5, bit 3"));
+}
+
+void TestDataMapWindow::blocksShowTheirRows()
+{
+    // The chart writes each rule's row into its block where the number
+    // fits, in dark text over the rule's light colour: row 1 across its two
+    // bytes, row 3 across four; nothing in the slice of the Bit in row 2.
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"Position", "0"}}),
+                                   ruleRow(Read, {{"Position", "5"}, {"Data_Type", "Bit"}, {"Bit", "3"}}),
+                                   ruleRow(Read, {{"Position", "10"}, {"Data_Type", "Real"}})},
+                                  {}));
+    QVERIFY(editor.open());
+    DataMapWindow* map = openMap(editor);
+    map->markRecord(-1);
+    // The test's screen is small: give the charts the room of a desktop.
+    map->resize(1400, 760);
+    QCoreApplication::processEvents();
+    DataMapView* read = map->view(Read);
+    const QImage chart = read->grab().toImage();
+    const int cell = read->byteCentre(1).x() - read->byteCentre(0).x();
+    QVERIFY(cell >= 10);
+    // Dark pixels inside bytes first..last, clear of the frames at the edges.
+    const auto darkPixels = [&](int first, int last) {
+        const QRect block = QRect(read->byteCentre(first), read->byteCentre(last))
+                                .adjusted(-cell / 2 + 3, -cell / 2 + 3, cell / 2 - 3, cell / 2 - 3);
+        int dark = 0;
+        for (int y = block.top(); y <= block.bottom(); ++y) {
+            for (int x = block.left(); x <= block.right(); ++x) {
+                const QColor pixel = chart.pixelColor(QPoint(x, y) * chart.devicePixelRatio());
+                dark += pixel.red() < 90 && pixel.green() < 90 && pixel.blue() < 90 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    QVERIFY(darkPixels(0, 1) > 0);
+    QVERIFY(darkPixels(10, 13) > 0);
+    QCOMPARE(darkPixels(5, 5), 0);
+    QCOMPARE(darkPixels(20, 23), 0); // no rule there
 }
 
 void TestDataMapWindow::findingsLineLeadsToTheFirstFinding()

@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -256,6 +257,56 @@ Run runCli(const QStringList& args)
     return run;
 }
 
+// A PDF word with its box, as pdftotext -bbox gives it.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+// The words of each page of a PDF.
+std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(60000))
+        return {};
+    std::vector<std::vector<PdfWord>> pages;
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    QRegularExpressionMatchIterator it = tag.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page"))) {
+            pages.emplace_back();
+        } else if (!pages.empty()) {
+            const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+            const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+            pages.back().push_back({m.captured(5), QRectF(topLeft, bottomRight)});
+        }
+    }
+    return pages;
+}
+
+// The CSS of a style element as selector -> its declarations (property ->
+// value); enough for the flat rules the report writes.
+QMap<QString, QMap<QString, QString>> cssRules(const QString& css)
+{
+    QMap<QString, QMap<QString, QString>> rules;
+    for (const QString& block : css.split(u'}', Qt::SkipEmptyParts)) {
+        const qsizetype open = block.indexOf(u'{');
+        if (open < 0)
+            continue;
+        QMap<QString, QString>& declarations = rules[block.left(open).simplified()];
+        for (const QString& declaration : block.mid(open + 1).split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype colon = declaration.indexOf(u':');
+            if (colon > 0)
+                declarations.insert(declaration.left(colon).trimmed(), declaration.mid(colon + 1).simplified());
+        }
+    }
+    return rules;
+}
+
 QString shippedLanguage(const char* name)
 {
     return QStringLiteral(GC_SHIPPED_LANGUAGES_DIR "/") + QString::fromUtf8(name) + QStringLiteral(".lng");
@@ -275,6 +326,10 @@ private Q_SLOTS:
     void unloadableFilesGiveNoReport();
     void configurationThatDoesNotCompile();
     void mapSvgDrawsEveryByte();
+    void mapsNameTheRows();
+    void checkBoxesPrintYOrN_data();
+    void checkBoxesPrintYOrN();
+    void htmlPrintsRuleTablesAcross();
     void fullConfigurationAsPdf();
     void hugeTextsAreCutOnPaper();
     void commandLine_data();
@@ -389,7 +444,9 @@ void TestReport::htmlHoldsEverySection()
     QStringList findings;
     for (const Node* item : map->all("li"))
         findings.append(item->text());
-    QCOMPARE(findings, QStringList({"[S7comm Read] Row 3: bytes 12 - 13 share bits with row 1"}));
+    // Each finding names its rule's Mnemonic too, a long one cut.
+    QCOMPARE(findings, QStringList({"[S7comm Read] Row 3 \"Boiler <2> feed & return: temperature\u2026\": "
+                                    "bytes 12 - 13 share bits with row 1"}));
 
     const Node* image = page->byId(QStringLiteral("device-image"));
     QVERIFY(image);
@@ -540,6 +597,257 @@ void TestReport::mapSvgDrawsEveryByte()
     // Drawn without patterns or references, which some renderers lack.
     QVERIFY(figure->all("pattern").empty());
     QVERIFY(!reportToHtml(build.report).contains("url("));
+}
+
+void TestReport::mapsNameTheRows()
+{
+    // Each rule's row number is written into its block on the maps, in the
+    // HTML page and in the PDF alike, where it fits: rows 1 to 104 take one
+    // byte each (two digits fit a byte, three do not); row 105 a DWord from
+    // byte 500 whose last byte row 107 shares, so its number goes into
+    // bytes 500-502; row 107 has one byte of its own, too narrow for "107";
+    // row 106 is a Bit.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Rows"));
+    QByteArray rows;
+    for (int row = 1; row <= 104; ++row)
+        rows += rowElement("Byte", (row - 1) * 2, 0);
+    rows += rowElement("DWord", 500, 0) + rowElement("Bit", 400, 3) + rowElement("Word", 503, 0);
+    writeBytes(s7ProtocolPath(folder),
+               "<S7_Protocol><S7_Protocol_Read>\n" + rows + "</S7_Protocol_Read><S7_Protocol_Write/></S7_Protocol>");
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build = buildConfigReport(folder, texts, QDateTime::currentDateTime());
+    QVERIFY2(build.ok, qPrintable(build.error));
+    QStringList expected;
+    for (int row = 1; row <= 99; ++row)
+        expected.append(QString::number(row));
+    expected.append(QStringLiteral("105"));
+    // The first byte of each row's block.
+    const auto firstByte = [](int row) { return row == 105 ? 500 : (row - 1) * 2; };
+
+    // The page: SVG text in the cells of the row's block (10 units a cell,
+    // byte 0 at 30, 14).
+    const std::unique_ptr<Node> page = parseHtml(reportToHtml(build.report));
+    QVERIFY(page);
+    QStringList inSvg;
+    for (const Node* group : page->byId(QStringLiteral("map-read"))->all("g")) {
+        if (group->attribute("class") != u"rows")
+            continue;
+        for (const Node* text : group->all("text")) {
+            inSvg.append(text->text());
+            const int byte = firstByte(text->text().toInt());
+            const double x = text->attribute("x").toDouble();
+            const double y = text->attribute("y").toDouble();
+            QVERIFY2(x > 30 + mapColumn(byte) * 10 && x < 30 + (mapColumn(byte) + (byte == 500 ? 3 : 1)) * 10 &&
+                         y > 14 + mapLine(byte) * 10 && y < 14 + (mapLine(byte) + 1) * 10,
+                     qPrintable(text->text()));
+        }
+    }
+    QCOMPARE(inSvg, expected);
+    for (const Node* group : page->byId(QStringLiteral("map-write"))->all("g"))
+        QVERIFY(group->attribute("class") != u"rows" || group->all("text").empty());
+
+    // On paper: the words inside the read map's grid, between its "+0" and
+    // its last line, each in its block's column and on its line (the byte
+    // numbers left of the grid give the lines).
+    const QString pdf = dir.filePath(QStringLiteral("rows.pdf"));
+    QVERIFY(writeReportFile(build.report, pdf));
+    const std::vector<std::vector<PdfWord>> pages = pdfWords(pdf);
+    const std::vector<PdfWord>* mapPage = nullptr;
+    for (const std::vector<PdfWord>& words : pages) {
+        if (std::any_of(words.begin(), words.end(), [](const PdfWord& w) { return w.text == u"+0"; })) {
+            mapPage = &words;
+            break;
+        }
+    }
+    QVERIFY(mapPage);
+    // The read map's "+0" is the upper one; its grid ends where its last
+    // line does.
+    std::vector<QRectF> zeros;
+    const PdfWord* ten = nullptr;
+    for (const PdfWord& word : *mapPage) {
+        if (word.text == u"+0")
+            zeros.push_back(word.box);
+        else if (word.text == u"+10" && (!ten || word.box.top() < ten->box.top()))
+            ten = &word;
+    }
+    QCOMPARE(zeros.size(), std::size_t(2));
+    QVERIFY(ten);
+    const QRectF zero =
+        std::min(zeros[0], zeros[1], [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+    const double bottom = std::max(zeros[0].top(), zeros[1].top());
+    const double gridLeft = zero.left();
+    const double cell = (ten->box.left() - gridLeft) / 10;
+    QMap<int, double> lineMiddle; // by line, from the byte numbers left of the grid
+    for (const PdfWord& word : *mapPage) {
+        if (word.box.right() < gridLeft && word.box.top() > zero.bottom() && word.box.bottom() < bottom)
+            lineMiddle.insert(word.text.toInt() / MapDrawing::Bytes_Per_Line, word.box.center().y());
+    }
+    QCOMPARE(lineMiddle.size(), MapDrawing::Lines);
+    QStringList onPaper;
+    for (const PdfWord& word : *mapPage) {
+        if (word.box.left() < gridLeft || word.box.top() < zero.bottom() ||
+            word.box.center().y() > lineMiddle.last() + cell / 2)
+            continue;
+        onPaper.append(word.text);
+        const int byte = firstByte(word.text.toInt());
+        const double x = word.box.center().x();
+        QVERIFY2(x > gridLeft + mapColumn(byte) * cell &&
+                     x < gridLeft + (mapColumn(byte) + (byte == 500 ? 3 : 1)) * cell &&
+                     qAbs(word.box.center().y() - lineMiddle.value(mapLine(byte))) < cell / 2,
+                 qPrintable(word.text));
+    }
+    onPaper.sort();
+    expected.sort();
+    QCOMPARE(onPaper, expected);
+}
+
+void TestReport::checkBoxesPrintYOrN_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("printed");
+    // A box never set holds no text; the compile and the editor take every
+    // text but "Y" for an unticked box.
+    for (const char* field : {"Swap", "SwapWord"}) {
+        for (bool write : {false, true}) {
+            const QByteArray list = write ? "write " : "read ";
+            QTest::newRow(list + field + " never set") << write << field << ""
+                                                       << "N";
+            QTest::newRow(list + field + " off") << write << field << "N"
+                                                 << "N";
+            QTest::newRow(list + field + " on") << write << field << "Y"
+                                                << "Y";
+        }
+    }
+    for (const char* field : {"OnChange", "OnCMD"}) {
+        QTest::newRow(QByteArray("write ") + field + " never set") << true << field << ""
+                                                                   << "N";
+        QTest::newRow(QByteArray("write ") + field + " on") << true << field << "Y"
+                                                            << "Y";
+    }
+    QTest::newRow("read Swap in lower case") << false << "Swap"
+                                             << "y"
+                                             << "N";
+    QTest::newRow("read Enable never set") << false << "Enable"
+                                           << ""
+                                           << "N";
+    QTest::newRow("write Enable never set") << true << "Enable"
+                                            << ""
+                                            << "N";
+}
+
+void TestReport::checkBoxesPrintYOrN()
+{
+    // Every check box of both rule tables prints as Y or N: the same
+    // ReportTable feeds the page and the PDF.
+    QFETCH(bool, write);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, printed);
+    const S7ListKind kind = write ? S7ListKind::Write : S7ListKind::Read;
+    S7Field which = S7Field::Enable;
+    for (S7Field candidate : s7ListFields(kind)) {
+        if (s7FieldName(candidate) == field)
+            which = candidate;
+    }
+    QCOMPARE(s7FieldName(which), field);
+    std::unique_ptr<QTemporaryDir> dir(makeConfiguration([&](ParGenModel& p, S7ProtocolModel& rules) {
+        smallConfiguration(p, rules);
+        // A second rule of each list, so the one changed is not the last.
+        setRule(rules.readList(), 4, {"Y", "10.0.0.1", "102", "Word", "80", "0", "Other"});
+        setRule(rules.writeList(), 2, {"Y", "10.0.0.1", "102", "Word", "80", "0", "Other"});
+        rules.list(kind).setField(1, which, value);
+    }));
+    QVERIFY(dir);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build =
+        buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
+    QVERIFY2(build.ok, qPrintable(build.error));
+    const ReportTable& table = build.report.rules[write ? 1 : 0].table;
+    const qsizetype column = table.headers.indexOf(texts.text(s7HeaderTextIndex(kind, which)));
+    QVERIFY(column > 0);
+    // Row 1 of the list, wherever the table puts it; every other box as it
+    // was set, "Y" or "N".
+    bool found = false;
+    for (const ReportTable::Row& row : table.rows) {
+        for (S7Field box : s7ListFields(kind)) {
+            if (s7FieldEditorKind(box) != EditorKind::CheckBox)
+                continue;
+            const QString& cell = row.cells[table.headers.indexOf(texts.text(s7HeaderTextIndex(kind, box)))];
+            QVERIFY2(cell == u"Y" || cell == u"N", qPrintable(cell));
+        }
+        if (row.cells.first() == u"1") {
+            found = true;
+            QCOMPARE(row.cells[column], printed);
+        }
+    }
+    QVERIFY(found);
+
+    const std::unique_ptr<Node> page = parseHtml(reportToHtml(build.report));
+    QVERIFY(page);
+    const Grid grid = gridOf(*page->byId(write ? QStringLiteral("write-rules") : QStringLiteral("read-rules")));
+    const auto rowOne = std::find_if(grid.rows.begin(), grid.rows.end(),
+                                     [](const QStringList& cells) { return cells.first() == u"1"; });
+    QVERIFY(rowOne != grid.rows.end());
+    QCOMPARE(rowOne->value(int(column)), printed);
+}
+
+void TestReport::htmlPrintsRuleTablesAcross()
+{
+    // Printed from a browser, the page follows the PDF: the rule tables on
+    // landscape sheets of their own, headings kept with what follows them,
+    // table rows never cut; the page stays one self-contained XML document.
+    std::unique_ptr<QTemporaryDir> dir(makeConfiguration(smallConfiguration));
+    QVERIFY(dir);
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const ReportBuild build =
+        buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
+    QVERIFY(build.ok);
+    const std::unique_ptr<Node> page = parseHtml(reportToHtml(build.report));
+    QVERIFY(page);
+    const std::vector<const Node*> styles = page->all("style");
+    QCOMPARE(styles.size(), std::size_t(1));
+    const QMap<QString, QMap<QString, QString>> css = cssRules(styles.front()->text());
+
+    QVERIFY(css.value(QStringLiteral("@page")).value(QStringLiteral("size")).contains(QStringLiteral("A4")));
+    QVERIFY(!css.value(QStringLiteral("@page")).value(QStringLiteral("size")).contains(QStringLiteral("landscape")));
+    QCOMPARE(css.value(QStringLiteral("@page rules")).value(QStringLiteral("size")), QStringLiteral("A4 landscape"));
+    const QMap<QString, QString> ruleSections = css.value(QStringLiteral("section.rules"));
+    QCOMPARE(ruleSections.value(QStringLiteral("page")), QStringLiteral("rules"));
+    QCOMPARE(ruleSections.value(QStringLiteral("break-before")), QStringLiteral("page"));
+    QCOMPARE(ruleSections.value(QStringLiteral("page-break-before")), QStringLiteral("always"));
+    // Only the rule tables go across.
+    QStringList across;
+    for (const Node* section : page->all("section")) {
+        if (section->attribute("class").split(u' ').contains(QStringLiteral("rules")))
+            across.append(section->attribute("id"));
+    }
+    QCOMPARE(across, QStringList({"read-rules", "write-rules"}));
+
+    // Whatever selects a heading keeps it with what follows.
+    for (const char* heading : {"h1", "h2", "h3", "figcaption"}) {
+        bool kept = false;
+        for (auto it = css.cbegin(); it != css.cend(); ++it) {
+            QStringList selectors = it.key().split(u',');
+            for (QString& selector : selectors)
+                selector = selector.trimmed();
+            if (selectors.contains(QString::fromLatin1(heading)) &&
+                it.value().value(QStringLiteral("break-after")) == u"avoid" &&
+                it.value().value(QStringLiteral("page-break-after")) == u"avoid")
+                kept = true;
+        }
+        QVERIFY2(kept, heading);
+    }
+    const QMap<QString, QString> rows = css.value(QStringLiteral("table.grid tr"));
+    QCOMPARE(rows.value(QStringLiteral("break-inside")), QStringLiteral("avoid"));
+    QCOMPARE(rows.value(QStringLiteral("page-break-inside")), QStringLiteral("avoid"));
+    QCOMPARE(css.value(QStringLiteral("table.grid thead")).value(QStringLiteral("display")),
+             QStringLiteral("table-header-group"));
 }
 
 void TestReport::fullConfigurationAsPdf()
