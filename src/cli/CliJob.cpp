@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "common/IpParsers.h"
 #include "common/Paths.h"
 #include "update/JobFile.h"
 
@@ -47,6 +48,14 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
     if (folder.isEmpty() || ip.isEmpty() || !optionValues.contains(option) ||
         (readBack != QStringLiteral("0") && readBack != QStringLiteral("1"))) {
         io.err << kJobUsage;
+        return 2;
+    }
+    // The update window pings the address before it writes a job, and a
+    // text that is no address never gets that far: nor does it here.
+    IpBytes address{};
+    if (Get_IP_Bytes(ip, address)) {
+        io.err << "gc20417-cli: --ip " << ip << " is not an IPv4 address (four numbers from 0 to 255 with dots)\n"
+               << kJobUsage;
         return 2;
     }
     if (!QFileInfo(folder).isDir()) {

@@ -45,7 +45,8 @@ usage:
                                       configuration in DIR (option 0 firmware
                                       and configuration, 1 firmware, 2
                                       configuration); P defaults to the folder
-                                      of this program
+                                      of this program; an address that is no
+                                      IPv4 address is refused (exit 2)
   gc20417-cli export DIR --list read|write [--output FILE]
                                       write the read or the write list of
                                       DIR/S7_Protocol.xml as CSV to FILE, or

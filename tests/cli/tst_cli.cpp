@@ -498,14 +498,14 @@ void TestCli::jobWritesTheWindowsJob()
 {
     Configuration configuration;
     QTemporaryDir programFolder;
-    const Run run = runCli({QStringLiteral("job"), configuration.folder(), QStringLiteral("--ip"),
-                            QStringLiteral("192.168.010.5.6"), QStringLiteral("--option"), QStringLiteral("0"),
-                            QStringLiteral("--read-back"), QStringLiteral("0"), QStringLiteral("--program-folder"),
-                            programFolder.path()});
+    const Run run =
+        runCli({QStringLiteral("job"), configuration.folder(), QStringLiteral("--ip"), QStringLiteral("192.168.010.5"),
+                QStringLiteral("--option"), QStringLiteral("0"), QStringLiteral("--read-back"), QStringLiteral("0"),
+                QStringLiteral("--program-folder"), programFolder.path()});
     QCOMPARE(run.exitCode, 0);
 
     UpdateJob expected;
-    expected.octets = {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("010"), QStringLiteral("5.6")};
+    expected.octets = {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("010"), QStringLiteral("5")};
     expected.updateOption = 0;
     expected.readBack = false;
     expected.Prog_Folder = programFolder.path();
@@ -528,6 +528,11 @@ void TestCli::jobUsage_data()
     QTest::newRow("value missing") << QStringList{"DIR", ip, "1.2.3.4", option, "1", readBack} << 2;
     QTest::newRow("unknown flag") << QStringList{"DIR", "--force", ip, "1.2.3.4", option, "1", readBack, "1"} << 2;
     QTest::newRow("no such folder") << QStringList{"DIR/missing", ip, "1.2.3.4", option, "1", readBack, "1"} << 1;
+    // An address the update window would not ping is refused as it would be.
+    QTest::newRow("octet over 255") << QStringList{"DIR", ip, "999.0.0.1", option, "1", readBack, "1"} << 2;
+    QTest::newRow("no address") << QStringList{"DIR", ip, "abc", option, "1", readBack, "1"} << 2;
+    QTest::newRow("five parts") << QStringList{"DIR", ip, "192.168.1.5.6", option, "1", readBack, "1"} << 2;
+    QTest::newRow("three parts") << QStringList{"DIR", ip, "192.168.1", option, "1", readBack, "1"} << 2;
 }
 
 void TestCli::jobUsage()
