@@ -1,6 +1,9 @@
 // The loaders against hostile files: entity amplification, a million
-// attributes, millions of elements, deep nesting, one huge text node (and
-// their like for language and bank files), each just under the 16 MB limit.
+// attributes, millions of elements, deep nesting, one huge text node, the
+// elements or entities behind a document type whose comments or processing
+// instructions hold quotes and brackets, attributes in the XML declaration
+// (and their like for language and bank files), each just under the 16 MB
+// limit.
 // Every file is loaded by a fresh process of this program, so the time
 // (process start included) and the peak memory belong to that one load.
 //
@@ -139,6 +142,13 @@ void writeAttributes(const QString& path, const QByteArray& head, const QByteArr
     file.write(tail);
 }
 
+// Elements, as many as fit, inside root, behind a document type whose
+// internal subset is subset.
+void writeFramed(const QString& path, const QByteArray& subset, const QByteArray& root)
+{
+    writeRepeated(path, "<!DOCTYPE " + root + " [" + subset + "]><" + root + ">", "<a/>x", "</" + root + ">");
+}
+
 struct Case
 {
     QString kind;
@@ -146,7 +156,7 @@ struct Case
     std::function<void(const QString&)> make;
 };
 
-// The five hostile shapes of an XML file whose root is root and whose first
+// The hostile shapes of an XML file whose root is root and whose first
 // level holds elements named child.
 std::vector<Case> xmlCases(const QStringList& kinds, const QByteArray& root, const QByteArray& child)
 {
@@ -170,6 +180,20 @@ std::vector<Case> xmlCases(const QStringList& kinds, const QByteArray& root, con
         {"deep nesting", [=](const QString& path) { writeRepeated(path, open, "<" + child + ">", QByteArray()); }},
         {"one huge text node",
          [=](const QString& path) { writeRepeated(path, open + "<" + child + ">", "x", "</" + child + ">" + close); }},
+        // A quote or a bracket inside the document type's comments or
+        // processing instructions, where a reader that does not know them
+        // loses its place, in front of as many elements as fit.
+        {"elements after <!-- ' -->", [=](const QString& path) { writeFramed(path, "<!-- ' -->", root); }},
+        {"elements after <!-- [ -->", [=](const QString& path) { writeFramed(path, "<!-- [ -->", root); }},
+        {"elements after <?pi \" ?>", [=](const QString& path) { writeFramed(path, "<?pi \" ?>", root); }},
+        {"entity, elements after '",
+         [=](const QString& path) { writeFramed(path, "<!-- ' --><!ENTITY e \"" + entityValue + "\">", root); }},
+        // The XML declaration ends at its first "?>" even inside a quoted
+        // value, and a reader that takes it for a tag reads on past it.
+        {"attributes in <?xml ?>",
+         [=](const QString& path) {
+             writeRepeated(path, "<?xml version=\"1.0\" encoding=\"?>\"", " a=\"\"", "/>" + open + close);
+         }},
     };
     for (const QString& kind : kinds) {
         for (const auto& [shape, make] : shapes)
@@ -254,7 +278,7 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     out << QStringLiteral("%1  %2  %3  %4  %5\n")
                .arg(QStringLiteral("loader"), -9)
-               .arg(QStringLiteral("file"), -22)
+               .arg(QStringLiteral("file"), -26)
                .arg(QStringLiteral("seconds"), 8)
                .arg(QStringLiteral("peak MB"), 8)
                .arg(QStringLiteral("outcome"));
@@ -265,7 +289,7 @@ int main(int argc, char* argv[])
         const Measured m = measure(app.applicationFilePath(), c.kind, path);
         out << QStringLiteral("%1  %2  %3  %4  %5\n")
                    .arg(c.kind, -9)
-                   .arg(c.name, -22)
+                   .arg(c.name, -26)
                    .arg(m.seconds, 8, 'f', 3)
                    .arg(m.peakMb, 8, 'f', 1)
                    .arg(m.output);

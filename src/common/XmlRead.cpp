@@ -16,13 +16,6 @@
 
 namespace {
 
-// A failure found at a byte offset of the UTF-8 text being read.
-struct Fault
-{
-    QString message;
-    qsizetype offset = 0;
-};
-
 bool startsWith(std::string_view text, std::size_t at, std::string_view prefix)
 {
     return text.size() - at >= prefix.size() && text.compare(at, prefix.size(), prefix) == 0;
@@ -147,7 +140,7 @@ bool isXmlChar(char32_t c)
 }
 
 // Every byte sequence is valid UTF-8 and every character one XML allows.
-std::optional<Fault> checkCharacters(std::string_view text)
+std::optional<XmlFault> checkCharacters(std::string_view text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -168,7 +161,7 @@ std::optional<Fault> checkCharacters(std::string_view text)
         const unsigned char lead = bytes[i];
         if (lead < 0x80) {
             if (lead < 0x20 && lead != 0x9 && lead != 0xA && lead != 0xD)
-                return Fault{QStringLiteral("Invalid XML character"), static_cast<qsizetype>(i)};
+                return XmlFault{QStringLiteral("Invalid XML character"), static_cast<qsizetype>(i)};
             ++i;
             continue;
         }
@@ -192,9 +185,9 @@ std::optional<Fault> checkCharacters(std::string_view text)
         }
         static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
         if (!valid || c < smallest[length])
-            return Fault{QStringLiteral("Encountered incorrectly encoded content"), static_cast<qsizetype>(i)};
+            return XmlFault{QStringLiteral("Encountered incorrectly encoded content"), static_cast<qsizetype>(i)};
         if (!isXmlChar(c))
-            return Fault{QStringLiteral("Invalid XML character"), static_cast<qsizetype>(i)};
+            return XmlFault{QStringLiteral("Invalid XML character"), static_cast<qsizetype>(i)};
         i += static_cast<std::size_t>(length);
     }
     return std::nullopt;
@@ -202,7 +195,7 @@ std::optional<Fault> checkCharacters(std::string_view text)
 
 // The reference at text[at] ('&'): one of the five predefined entities or a
 // character reference to an XML character. Sets *end past its ';'.
-std::optional<Fault> checkReference(std::string_view text, std::size_t at, std::size_t* end)
+std::optional<XmlFault> checkReference(std::string_view text, std::size_t at, std::size_t* end)
 {
     const std::size_t semicolon = text.find(';', at + 1);
     // Names are short; a long run without ';' is no reference at all.
@@ -211,14 +204,14 @@ std::optional<Fault> checkReference(std::string_view text, std::size_t at, std::
     *end = at + 1;
     const auto offset = static_cast<qsizetype>(at);
     if (semicolon == std::string_view::npos || length == 0 || length > 64)
-        return Fault{QStringLiteral("Expected a name or a character reference after '&'"), offset};
+        return XmlFault{QStringLiteral("Expected a name or a character reference after '&'"), offset};
     *end = semicolon + 1;
     if (name == "lt" || name == "gt" || name == "amp" || name == "apos" || name == "quot")
         return std::nullopt;
     if (name.front() != '#')
-        return Fault{QStringLiteral("Entity '%1' not declared")
-                         .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
-                     offset};
+        return XmlFault{QStringLiteral("Entity '%1' not declared")
+                            .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+                        offset};
     const bool hex = name.size() > 1 && name[1] == 'x';
     const std::string_view digits = name.substr(hex ? 2 : 1);
     char32_t value = 0;
@@ -236,7 +229,109 @@ std::optional<Fault> checkReference(std::string_view text, std::size_t at, std::
             value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
     }
     if (!valid || !isXmlChar(value))
-        return Fault{QStringLiteral("Invalid character reference"), offset};
+        return XmlFault{QStringLiteral("Invalid character reference"), offset};
+    return std::nullopt;
+}
+
+// --- Limits ---------------------------------------------------------------
+
+// The words for a limit passed, the same whether the walk over the text or
+// the count on the tree finds it.
+XmlFault tooManyTags(qsizetype offset)
+{
+    return XmlFault{
+        QStringLiteral("The document holds more than %1 tags, more than any file of this program").arg(Xml_Max_Markup),
+        offset};
+}
+
+XmlFault tooManyAttributes(qsizetype offset)
+{
+    return XmlFault{QStringLiteral("The document holds more than %1 attributes, more than any file of this program")
+                        .arg(Xml_Max_Attributes),
+                    offset};
+}
+
+XmlFault nestedTooDeeply(qsizetype offset)
+{
+    return XmlFault{QStringLiteral("Elements are nested too deeply"), offset};
+}
+
+// --- The walk over the markup ---------------------------------------------
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A document type names the root element and nothing else: "<!DOCTYPE
+// Par_Gen>". None of our files has one. Declarations in brackets could
+// declare entities, and an external identifier names definitions outside the
+// file that we never read; both may hold quoted text, comments and processing
+// instructions, whose quotes and brackets a walk that does not parse them
+// exactly as pugixml does takes for its own, loses its place on, and so misses
+// all that follows. Refused, they leave nothing in a document type to lose
+// one's place on. Sets *end past its '>'.
+std::optional<XmlFault> scanDocumentType(std::string_view text, std::size_t at, std::size_t* end)
+{
+    const std::size_t size = text.size();
+    std::size_t i = at + 9; // past "<!DOCTYPE"
+    const std::size_t afterKeyword = i;
+    while (i < size && isBlankByte(text[i]))
+        ++i;
+    const std::size_t name = i;
+    while (i < size && !isBlankByte(text[i]) && std::string_view("<>[\"'").find(text[i]) == std::string_view::npos)
+        ++i;
+    const bool named = name > afterKeyword && i > name;
+    while (i < size && isBlankByte(text[i]))
+        ++i;
+    if (i >= size)
+        return XmlFault{QStringLiteral("Premature end of document"), static_cast<qsizetype>(at)};
+    if (named && text[i] == '>') {
+        *end = i + 1;
+        return std::nullopt;
+    }
+    if (text[i] == '[') {
+        return XmlFault{
+            QStringLiteral("Declarations in a document type, entities among them, are not accepted: none of "
+                           "the program's files has any"),
+            static_cast<qsizetype>(i)};
+    }
+    return XmlFault{QStringLiteral("A document type may only name the root element: none of the program's files "
+                                   "has more in one"),
+                    static_cast<qsizetype>(i)};
+}
+
+// pugixml takes "<?xml", in any case, followed by a blank for the XML
+// declaration.
+bool isDeclaration(std::string_view text, std::size_t at)
+{
+    return text.size() - at >= 6 && (text[at + 2] | ' ') == 'x' && (text[at + 3] | ' ') == 'm' &&
+           (text[at + 4] | ' ') == 'l' && isBlankByte(text[at + 5]);
+}
+
+// The XML declaration from at to its first "?>" (end is past it). pugixml
+// ends the declaration there and then reads what comes before as a tag's
+// attributes: a quoted value still open at the "?>", or a '>' before it, lets
+// it read on into the document, taking what follows for the declaration's
+// attributes or children, none of which this walk would see. A well-formed
+// declaration holds neither, nor a '<'. Its attributes count like any other.
+std::optional<XmlFault> scanDeclaration(std::string_view text, std::size_t at, std::size_t end, qsizetype* attributes)
+{
+    const XmlFault invalid{QStringLiteral("Invalid XML declaration"), static_cast<qsizetype>(at)};
+    char quote = 0;
+    for (std::size_t i = at + 5; i + 2 < end; ++i) {
+        const char c = text[i];
+        if (c == '<' || c == '>')
+            return invalid;
+        if (quote)
+            quote = c == quote ? 0 : quote;
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '=' && ++*attributes > Xml_Max_Attributes)
+            return tooManyAttributes(static_cast<qsizetype>(i));
+    }
+    if (quote)
+        return invalid;
     return std::nullopt;
 }
 
@@ -252,12 +347,16 @@ struct MarkupBytes
 };
 constexpr MarkupBytes kMarkupBytes;
 
-// Walks the markup once: skips comments, CDATA sections, processing
-// instructions and the document type (refusing entity declarations in it),
-// checks every reference in text and attribute values, refuses '<' inside an
-// attribute value, and counts tags and attributes against the limits. What
-// is malformed in other ways is left to the parser, which says so.
-std::optional<Fault> checkMarkup(std::string_view text)
+// Walks the markup once: skips comments, CDATA sections and processing
+// instructions, refuses a document type that does more than name the root
+// element and an XML declaration pugixml would read on past, checks every
+// reference in text and attribute values, refuses '<' inside an attribute
+// value, and counts tags and attributes against the limits, so that a file
+// far beyond them is refused before pugixml builds a tree of it. What is
+// malformed in other ways is left to the parser, which says so. This walk
+// is no parser: the limits are counted again on the tree pugixml built
+// (checkXmlTree), so markup that leads it astray cannot pass them.
+std::optional<XmlFault> checkMarkup(std::string_view text)
 {
     const std::size_t size = text.size();
     qsizetype markup = 0;
@@ -279,58 +378,41 @@ std::optional<Fault> checkMarkup(std::string_view text)
         const char c = text[i];
         if (c == '&') {
             std::size_t end = 0;
-            if (std::optional<Fault> fault = checkReference(text, i, &end))
+            if (std::optional<XmlFault> fault = checkReference(text, i, &end))
                 return fault;
             i = end;
             continue;
         }
         if (c != '<') {
             if (c == '>' && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']')
-                return Fault{QStringLiteral("Sequence ']]>' not allowed in content"), static_cast<qsizetype>(i - 2)};
+                return XmlFault{QStringLiteral("Sequence ']]>' not allowed in content"), static_cast<qsizetype>(i - 2)};
             ++i;
             continue;
         }
-        if (++markup > Xml_Max_Markup) {
-            return Fault{QStringLiteral("The document holds more than %1 tags, more than any file of this program")
-                             .arg(Xml_Max_Markup),
-                         static_cast<qsizetype>(i)};
-        }
+        if (++markup > Xml_Max_Markup)
+            return tooManyTags(static_cast<qsizetype>(i));
         if (i + 1 >= size)
-            return Fault{QStringLiteral("Premature end of document"), static_cast<qsizetype>(i)};
+            return XmlFault{QStringLiteral("Premature end of document"), static_cast<qsizetype>(i)};
         if (startsWith(text, i, "<!--")) {
             // "--" may only end a comment.
             const std::size_t dashes = text.find("--", i + 4);
             if (dashes != std::string_view::npos && (dashes + 2 >= size || text[dashes + 2] != '>'))
-                return Fault{QStringLiteral("'--' is not allowed inside a comment"), static_cast<qsizetype>(dashes)};
+                return XmlFault{QStringLiteral("'--' is not allowed inside a comment"), static_cast<qsizetype>(dashes)};
             i = dashes == std::string_view::npos ? size : dashes + 3;
         } else if (startsWith(text, i, "<![CDATA[")) {
             i = skipTo(i + 9, "]]>");
         } else if (startsWith(text, i, "<?")) {
-            i = skipTo(i + 2, "?>");
-        } else if (startsWith(text, i, "<!DOCTYPE")) {
-            // To its '>', past an internal subset in brackets and quoted text.
-            const std::size_t start = i;
-            int depth = 0;
-            char quote = 0;
-            for (i += 9; i < size; ++i) {
-                const char d = text[i];
-                if (quote) {
-                    quote = d == quote ? 0 : quote;
-                } else if (d == '"' || d == '\'') {
-                    quote = d;
-                } else if (d == '[') {
-                    ++depth;
-                } else if (d == ']') {
-                    --depth;
-                } else if (d == '>' && depth <= 0) {
-                    break;
-                } else if (d == '<' && startsWith(text, i, "<!ENTITY")) {
-                    return Fault{QStringLiteral("Entity declarations are not accepted: none of the program's files "
-                                                "has one"),
-                                 static_cast<qsizetype>(start)};
-                }
+            const std::size_t end = skipTo(i + 2, "?>");
+            if (isDeclaration(text, i)) {
+                if (std::optional<XmlFault> fault = scanDeclaration(text, i, end, &attributes))
+                    return fault;
             }
-            i = i < size ? i + 1 : size;
+            i = end;
+        } else if (startsWith(text, i, "<!DOCTYPE")) {
+            std::size_t end = 0;
+            if (std::optional<XmlFault> fault = scanDocumentType(text, i, &end))
+                return fault;
+            i = end;
         } else {
             // A tag: its attribute values lie in quotes.
             char quote = 0;
@@ -340,23 +422,19 @@ std::optional<Fault> checkMarkup(std::string_view text)
                     if (d == quote) {
                         quote = 0;
                     } else if (d == '<') {
-                        return Fault{QStringLiteral("'<' is not allowed in an attribute value"),
-                                     static_cast<qsizetype>(i)};
+                        return XmlFault{QStringLiteral("'<' is not allowed in an attribute value"),
+                                        static_cast<qsizetype>(i)};
                     } else if (d == '&') {
                         std::size_t end = 0;
-                        if (std::optional<Fault> fault = checkReference(text, i, &end))
+                        if (std::optional<XmlFault> fault = checkReference(text, i, &end))
                             return fault;
                         i = end - 1;
                     }
                 } else if (d == '"' || d == '\'') {
                     quote = d;
                 } else if (d == '=') {
-                    if (++attributes > Xml_Max_Attributes) {
-                        return Fault{QStringLiteral("The document holds more than %1 attributes, more than any file "
-                                                    "of this program")
-                                         .arg(Xml_Max_Attributes),
-                                     static_cast<qsizetype>(i)};
-                    }
+                    if (++attributes > Xml_Max_Attributes)
+                        return tooManyAttributes(static_cast<qsizetype>(i));
                 } else if (d == '>' || d == '<') {
                     break;
                 }
@@ -373,7 +451,7 @@ std::optional<Fault> checkMarkup(std::string_view text)
 bool isBlank(const char* text)
 {
     for (; *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+        if (!isBlankByte(*text))
             return false;
     }
     return true;
@@ -384,10 +462,11 @@ qsizetype offsetOf(const pugi::xml_node& node)
     return static_cast<qsizetype>(node.offset_debug());
 }
 
-// No attribute of the element is given twice. The names are gathered once
-// (pugixml's accessors are calls into its library) and compared by a key of
-// their length and ends first.
-std::optional<Fault> checkAttributes(const pugi::xml_node& element)
+// No attribute of the node (an element or the declaration) is given twice;
+// its attributes are added to *counted, which must stay within the limit.
+// The names are gathered once (pugixml's accessors are calls into its
+// library) and compared by a key of their length and ends first.
+std::optional<XmlFault> checkAttributes(const pugi::xml_node& node, qsizetype* counted)
 {
     struct Name
     {
@@ -397,7 +476,9 @@ std::optional<Fault> checkAttributes(const pugi::xml_node& element)
         bool operator==(const Name& other) const { return hash == other.hash && text == other.text; }
     };
     QVarLengthArray<Name, 32> names;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (++*counted > Xml_Max_Attributes)
+            return tooManyAttributes(offsetOf(node));
         const std::string_view text(a.name());
         // Length and the first and last bytes tell most names apart.
         const std::size_t key = text.empty() ? 0
@@ -419,17 +500,17 @@ std::optional<Fault> checkAttributes(const pugi::xml_node& element)
     }
     if (!twice)
         return std::nullopt;
-    return Fault{QStringLiteral("Attribute '%1' redefined")
-                     .arg(QString::fromUtf8(twice->text.data(), static_cast<qsizetype>(twice->text.size()))),
-                 offsetOf(element)};
+    return XmlFault{QStringLiteral("Attribute '%1' redefined")
+                        .arg(QString::fromUtf8(twice->text.data(), static_cast<qsizetype>(twice->text.size()))),
+                    offsetOf(node)};
 }
 
 // The XML declaration: only at the very start, version first, then the
 // encoding, then standalone, nothing else.
-std::optional<Fault> checkDeclaration(const pugi::xml_node& declaration, bool atStart)
+std::optional<XmlFault> checkDeclaration(const pugi::xml_node& declaration, bool atStart)
 {
     if (!atStart)
-        return Fault{QStringLiteral("XML declaration not at start of document"), offsetOf(declaration)};
+        return XmlFault{QStringLiteral("XML declaration not at start of document"), offsetOf(declaration)};
     static constexpr std::string_view order[] = {"version", "encoding", "standalone"};
     std::size_t next = 0; // where in order the next attribute may stand
     for (pugi::xml_attribute a = declaration.first_attribute(); a; a = a.next_attribute()) {
@@ -445,18 +526,17 @@ std::optional<Fault> checkDeclaration(const pugi::xml_node& declaration, bool at
         if (valid && at == 2)
             valid = value == "yes" || value == "no";
         if (!valid)
-            return Fault{QStringLiteral("Invalid attribute in XML declaration"), offsetOf(declaration)};
+            return XmlFault{QStringLiteral("Invalid attribute in XML declaration"), offsetOf(declaration)};
         next = at + 1;
     }
     if (next == 0)
-        return Fault{QStringLiteral("Invalid XML version string"), offsetOf(declaration)};
+        return XmlFault{QStringLiteral("Invalid XML version string"), offsetOf(declaration)};
     return std::nullopt;
 }
 
 // One root element, nothing but whitespace beside it, the declaration at the
-// start and the document type before the root; elements no deeper than the
-// limit, each attribute once.
-std::optional<Fault> checkTree(const pugi::xml_document& document, bool declarationAtStart)
+// start and the document type before the root.
+std::optional<XmlFault> checkTopLevel(const pugi::xml_document& document, bool declarationAtStart)
 {
     pugi::xml_node root;
     for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
@@ -464,21 +544,21 @@ std::optional<Fault> checkTree(const pugi::xml_document& document, bool declarat
         case pugi::node_pcdata:
         case pugi::node_cdata:
             if (node.type() == pugi::node_cdata || !isBlank(node.value()))
-                return Fault{root ? QStringLiteral("Extra content at end of document")
-                                  : QStringLiteral("Start tag expected"),
-                             offsetOf(node)};
+                return XmlFault{root ? QStringLiteral("Extra content at end of document")
+                                     : QStringLiteral("Start tag expected"),
+                                offsetOf(node)};
             break;
         case pugi::node_element:
             if (root)
-                return Fault{QStringLiteral("Extra content at end of document"), offsetOf(node)};
+                return XmlFault{QStringLiteral("Extra content at end of document"), offsetOf(node)};
             root = node;
             break;
         case pugi::node_doctype:
             if (root)
-                return Fault{QStringLiteral("A document type must come before the root element"), offsetOf(node)};
+                return XmlFault{QStringLiteral("A document type must come before the root element"), offsetOf(node)};
             break;
         case pugi::node_declaration:
-            if (std::optional<Fault> fault =
+            if (std::optional<XmlFault> fault =
                     checkDeclaration(node, declarationAtStart && node == document.first_child()))
                 return fault;
             break;
@@ -487,28 +567,7 @@ std::optional<Fault> checkTree(const pugi::xml_document& document, bool declarat
         }
     }
     if (!root)
-        return Fault{QStringLiteral("Premature end of document"), std::numeric_limits<qsizetype>::max()};
-    // Depth first, without recursion: a file may nest as deep as it likes
-    // before the limit says so.
-    int depth = 0;
-    for (pugi::xml_node node = root; node;) {
-        if (node.type() == pugi::node_element) {
-            if (depth >= Xml_Max_Depth)
-                return Fault{QStringLiteral("Elements are nested too deeply"), offsetOf(node)};
-            if (std::optional<Fault> fault = checkAttributes(node))
-                return fault;
-            if (pugi::xml_node child = node.first_child()) {
-                node = child;
-                ++depth;
-                continue;
-            }
-        }
-        while (node != root && !node.next_sibling()) {
-            node = node.parent();
-            --depth;
-        }
-        node = node == root ? pugi::xml_node() : node.next_sibling();
-    }
+        return XmlFault{QStringLiteral("Premature end of document"), std::numeric_limits<qsizetype>::max()};
     return std::nullopt;
 }
 
@@ -641,6 +700,39 @@ QString xmlErrorText(const XmlReadError& error)
     return QStringLiteral("%1 (line %2, column %3)").arg(error.message).arg(error.line).arg(error.column);
 }
 
+std::optional<XmlFault> checkXmlTree(const pugi::xml_document& document)
+{
+    qsizetype markup = 0;
+    qsizetype attributes = 0;
+    int depth = 0; // of node: 0 for the document's own nodes
+    // Depth first over every node, without recursion: a file may nest as deep
+    // as it likes before the limit says so.
+    for (pugi::xml_node node = document.first_child(); node;) {
+        const pugi::xml_node_type type = node.type();
+        // Text lies between two other nodes at most, so bounding those
+        // bounds it.
+        if (type != pugi::node_pcdata && ++markup > Xml_Max_Markup)
+            return tooManyTags(offsetOf(node));
+        if (type == pugi::node_element && depth >= Xml_Max_Depth)
+            return nestedTooDeeply(offsetOf(node));
+        if (type == pugi::node_element || type == pugi::node_declaration) {
+            if (std::optional<XmlFault> fault = checkAttributes(node, &attributes))
+                return fault;
+        }
+        if (pugi::xml_node child = node.first_child()) {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (depth > 0 && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        node = node.next_sibling();
+    }
+    return std::nullopt;
+}
+
 CheckedXml::CheckedXml() : m_document(std::make_unique<pugi::xml_document>()) {}
 
 std::optional<CheckedXml> CheckedXml::parse(const QByteArray& data, XmlReadError* error)
@@ -654,14 +746,14 @@ std::optional<CheckedXml> CheckedXml::parse(const QByteArray& data, XmlReadError
         return std::nullopt;
     }
     const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    auto fail = [&](const Fault& fault) -> std::optional<CheckedXml> {
+    auto fail = [&](const XmlFault& fault) -> std::optional<CheckedXml> {
         failure.message = fault.message;
         position(text, fault.offset, &failure);
         return std::nullopt;
     };
-    if (std::optional<Fault> fault = checkCharacters(text))
+    if (std::optional<XmlFault> fault = checkCharacters(text))
         return fail(*fault);
-    if (std::optional<Fault> fault = checkMarkup(text))
+    if (std::optional<XmlFault> fault = checkMarkup(text))
         return fail(*fault);
 
     CheckedXml checked;
@@ -672,8 +764,11 @@ std::optional<CheckedXml> CheckedXml::parse(const QByteArray& data, XmlReadError
     const pugi::xml_parse_result result = checked.m_document->load_buffer(
         utf8.constData(), static_cast<std::size_t>(utf8.size()), options, pugi::encoding_utf8);
     if (!result)
-        return fail(Fault{QString::fromUtf8(result.description()), static_cast<qsizetype>(result.offset)});
-    if (std::optional<Fault> fault = checkTree(*checked.m_document, startsWith(text, 0, "<?xml")))
+        return fail(XmlFault{QString::fromUtf8(result.description()), static_cast<qsizetype>(result.offset)});
+    // The limits first, on what pugixml built, before anything else reads it.
+    if (std::optional<XmlFault> fault = checkXmlTree(*checked.m_document))
+        return fail(*fault);
+    if (std::optional<XmlFault> fault = checkTopLevel(*checked.m_document, startsWith(text, 0, "<?xml")))
         return fail(*fault);
     return checked;
 }

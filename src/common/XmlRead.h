@@ -19,9 +19,10 @@
 // file is refused exactly when an XML reader must refuse it: bytes that are
 // not in their encoding or are no XML characters, references to entities that
 // are not declared, more than one root element or text beside it, an
-// attribute given twice. A document type that declares entities is refused as
-// well: none of our files has one, and expanding them is how a small file
-// grows to gigabytes.
+// attribute given twice. A document type may only name the root element: none
+// of our files has one, declared entities are how a small file grows to
+// gigabytes, and a document type's internal subset or external identifier is
+// where quotes and brackets could hide the rest of the file from the checks.
 
 // Our files are three levels deep and hold a few thousand elements; these
 // bounds are far beyond any of them and keep a hostile file from taking
@@ -36,6 +37,26 @@ struct XmlReadError
     qint64 line = 0;   // 1 for the first line
     qint64 column = 0; // characters, 1 for the first of the line
 };
+
+// A failure found at a byte offset of the UTF-8 text pugixml reads (-1 for a
+// node pugixml did not read from text).
+struct XmlFault
+{
+    QString message;
+    qsizetype offset = 0;
+};
+
+// Every node of the tree pugixml built from a document, checked once: the
+// limits above (its nodes other than text, that is elements, comments,
+// processing instructions, the declaration, the document type and CDATA
+// sections, against Xml_Max_Markup; all attributes against
+// Xml_Max_Attributes; the nesting of elements against Xml_Max_Depth), and no
+// attribute given twice on one node. CheckedXml::parse checks every document
+// so before anything is taken from it. A walk over the text before the parse
+// refuses most files beyond the limits sooner, without building a tree, but
+// only this count sees exactly what the parser made of the text. Gives the
+// first fault, at the node where it was found.
+std::optional<XmlFault> checkXmlTree(const pugi::xml_document& document);
 
 // "message (line L, column C)", as every malformed file is reported.
 QString xmlErrorText(const XmlReadError& error);

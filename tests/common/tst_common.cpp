@@ -1,6 +1,7 @@
 #include "common/Conversion.h"
 #include "common/SafeFile.h"
 #include "common/XmlDom.h"
+#include "common/XmlRead.h"
 
 #include "TestSupport.h"
 
@@ -26,6 +27,10 @@ private Q_SLOTS:
     void elementTextCountsOnlyPlainContent();
     void malformedXmlGivesParserTextWithPosition();
     void deepNestingIsRefused();
+    void prologIsReadWhereTheParserReadsIt_data();
+    void prologIsReadWhereTheParserReadsIt();
+    void limitsAreCountedOnTheParsedTree_data();
+    void limitsAreCountedOnTheParsedTree();
     void writerKeepsOrderAndRoundTripsTexts();
     void writerRefusesCharactersXmlCannotHold();
 
@@ -197,6 +202,141 @@ void TestCommon::deepNestingIsRefused()
     QString error;
     QVERIFY(!parseXml(xml, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestCommon::prologIsReadWhereTheParserReadsIt_data()
+{
+    // A document type or a declaration whose quotes, brackets or '>' the
+    // parser reads otherwise than a walk over the text could hide the rest of
+    // the file from the checks; each such shape is refused, the plain ones
+    // our files could have are read.
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("refusal"); // empty: the document is read
+
+    const QString subset = QStringLiteral("Declarations in a document type");
+    const QString onlyName = QStringLiteral("A document type may only name the root element");
+    const QString declaration = QStringLiteral("Invalid XML declaration");
+    QTest::newRow("document type naming the root") << QByteArray("<!DOCTYPE Par_Gen><Par_Gen/>") << QString();
+    QTest::newRow("blanks around the name") << QByteArray("<!DOCTYPE\n Par_Gen\t><Par_Gen/>") << QString();
+    QTest::newRow("empty internal subset") << QByteArray("<!DOCTYPE Par_Gen []><Par_Gen/>") << subset;
+    QTest::newRow("entity between comments holding quotes")
+        << QByteArray("<!DOCTYPE Par_Gen [<!-- ' --><!ENTITY e \"v\"><!-- ' -->]><Par_Gen/>") << subset;
+    QTest::newRow("comment holding '[' in the subset")
+        << QByteArray("<!DOCTYPE Par_Gen [<!-- [ -->]><Par_Gen/>") << subset;
+    QTest::newRow("processing instruction in the subset")
+        << QByteArray("<!DOCTYPE Par_Gen [<?pi \" ?>]><Par_Gen/>") << subset;
+    QTest::newRow("external identifier") << QByteArray("<!DOCTYPE Par_Gen SYSTEM \"ParGen.dtd\"><Par_Gen/>")
+                                         << onlyName;
+    QTest::newRow("public identifier") << QByteArray("<!DOCTYPE Par_Gen PUBLIC \"-//x//EN\" \"ParGen.dtd\"><Par_Gen/>")
+                                       << onlyName;
+    QTest::newRow("quote after the name") << QByteArray("<!DOCTYPE Par_Gen'><Par_Gen/>'>") << onlyName;
+    QTest::newRow("no name") << QByteArray("<!DOCTYPE><Par_Gen/>") << onlyName;
+    QTest::newRow("no blank before the name") << QByteArray("<!DOCTYPEPar_Gen><Par_Gen/>") << onlyName;
+    QTest::newRow("document type never closed") << QByteArray("<!DOCTYPE Par_Gen") << "Premature end of document";
+
+    QTest::newRow("declaration") << QByteArray("<?xml version='1.0' encoding='UTF-8' standalone='yes' ?><r/>")
+                                 << QString();
+    QTest::newRow("'>' in the declaration") << QByteArray("<?xml version=\"1.0\"><a/> ?></xml><r/>") << declaration;
+    QTest::newRow("'?>' inside a declaration's value")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"?>\"/><r/>") << declaration;
+    QTest::newRow("'<' in the declaration") << QByteArray("<?xml version=\"1<\"?><r/>") << declaration;
+    QTest::newRow("declaration in capitals") << QByteArray("<?XML version=\"1.0\"><a/> ?></XML><r/>") << declaration;
+    QTest::newRow("a processing instruction may hold '>'") << QByteArray("<?pi a > b ' ?><r/>") << QString();
+}
+
+void TestCommon::prologIsReadWhereTheParserReadsIt()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, refusal);
+
+    QString error;
+    const std::optional<XmlDocument> document = parseXml(xml, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(document, qPrintable(error));
+        QVERIFY(document->firstNode());
+    } else {
+        QVERIFY(!document);
+        QVERIFY2(error.startsWith(refusal), qPrintable(error));
+    }
+}
+
+void TestCommon::limitsAreCountedOnTheParsedTree_data()
+{
+    // Trees made in memory, so that no walk over a text has seen them first:
+    // the count on the tree alone must hold the limits.
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("refusal"); // empty: within the limits
+
+    const QString tags = QStringLiteral("The document holds more than 200000 tags");
+    const QString attributes = QStringLiteral("The document holds more than 200000 attributes");
+    const QString deep = QStringLiteral("Elements are nested too deeply");
+    QTest::newRow("elements at the limit") << "elements" << int(Xml_Max_Markup) << QString();
+    QTest::newRow("elements past the limit") << "elements" << int(Xml_Max_Markup + 1) << tags;
+    QTest::newRow("comments and instructions past the limit")
+        << "comments and instructions" << int(Xml_Max_Markup + 1) << tags;
+    QTest::newRow("elements under the declaration") << "under the declaration" << int(Xml_Max_Markup + 1) << tags;
+    QTest::newRow("text is no tag") << "text" << int(Xml_Max_Markup + 1) << QString();
+    QTest::newRow("attributes at the limit") << "attributes" << int(Xml_Max_Attributes) << QString();
+    QTest::newRow("attributes past the limit") << "attributes" << int(Xml_Max_Attributes + 1) << attributes;
+    QTest::newRow("attributes of the declaration")
+        << "declaration attributes" << int(Xml_Max_Attributes + 1) << attributes;
+    QTest::newRow("nesting at the limit") << "nesting" << Xml_Max_Depth << QString();
+    QTest::newRow("nesting past the limit") << "nesting" << Xml_Max_Depth + 1 << deep;
+}
+
+void TestCommon::limitsAreCountedOnTheParsedTree()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, count);
+    QFETCH(QString, refusal);
+
+    // count nodes (or attributes, or levels) of the shape, the root and the
+    // declaration included where they are part of it.
+    pugi::xml_document document;
+    if (shape == u"elements") {
+        pugi::xml_node root = document.append_child("r");
+        for (int i = 1; i < count; ++i)
+            root.append_child("a");
+    } else if (shape == u"comments and instructions") {
+        pugi::xml_node root = document.append_child("r");
+        for (int i = 1; i < count; ++i)
+            root.append_child(i % 2 ? pugi::node_comment : pugi::node_pi).set_value("x");
+    } else if (shape == u"under the declaration") {
+        // Only pugixml's parser hangs nodes under a declaration: one that a
+        // '>' ends, as it would a start tag.
+        const QByteArray text = "<?xml version=\"1.0\">" + QByteArray("<a/>").repeated(count - 2) + "?></xml><r/>";
+        QVERIFY(document.load_buffer(text.constData(), std::size_t(text.size()),
+                                     pugi::parse_default | pugi::parse_declaration));
+        QCOMPARE(document.first_child().type(), pugi::node_declaration);
+        QVERIFY(document.first_child().first_child());
+    } else if (shape == u"text") {
+        pugi::xml_node root = document.append_child("r");
+        for (int i = 0; i < count; ++i)
+            root.append_child(pugi::node_pcdata).set_value("x");
+    } else if (shape == u"attributes" || shape == u"declaration attributes") {
+        pugi::xml_node holder =
+            document.append_child(shape == u"attributes" ? pugi::node_element : pugi::node_declaration);
+        holder.set_name(shape == u"attributes" ? "r" : "xml");
+        pugi::xml_node second = document.append_child("s");
+        // Spread over two nodes: the count is the document's, not a node's.
+        for (int i = 0; i < count; ++i)
+            (i % 2 ? second : holder).append_attribute(("a" + QByteArray::number(i)).constData());
+    } else if (shape == u"nesting") {
+        pugi::xml_node node = document;
+        for (int i = 0; i < count; ++i)
+            node = node.append_child("a");
+    } else {
+        QFAIL(qPrintable(shape));
+    }
+
+    const std::optional<XmlFault> fault = checkXmlTree(document);
+    if (refusal.isEmpty()) {
+        QVERIFY2(!fault, fault ? qPrintable(fault->message) : "");
+    } else {
+        QVERIFY(fault);
+        QVERIFY2(fault->message.startsWith(refusal), qPrintable(fault->message));
+    }
 }
 
 void TestCommon::writerKeepsOrderAndRoundTripsTexts()

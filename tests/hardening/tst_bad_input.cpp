@@ -125,6 +125,22 @@ void TestBadInput::unreadableContentIsRefusedByEveryLoader_data()
     QTest::newRow("attributes past the limit") << manyAttributes(200001);
     QTest::newRow("tags past the limit") << manyElements(200001);
     QTest::newRow("truncated") << QByteArray("<Par_Gen><S7_Protocol_IP1>19");
+    // Quotes and brackets in a document type's comments and processing
+    // instructions, or a declaration that runs on, once hid from the limits
+    // and the checks all that followed them.
+    QTest::newRow("entity declared between comments holding quotes")
+        << "<!DOCTYPE Par_Gen [<!-- ' --><!ENTITY e \"v\"><!-- ' -->]>" + manyElements(0);
+    QTest::newRow("tags past the limit after <!-- ' -->") << "<!DOCTYPE Par_Gen [<!-- ' -->]>" + manyElements(200001);
+    QTest::newRow("tags past the limit after <!-- [ -->") << "<!DOCTYPE Par_Gen [<!-- [ -->]>" + manyElements(200001);
+    QTest::newRow("tags past the limit after <?pi \" ?>") << "<!DOCTYPE Par_Gen [<?pi \" ?>]>" + manyElements(200001);
+    QTest::newRow("attributes past the limit after <!-- \" -->")
+        << "<!DOCTYPE Par_Gen [<!-- \" -->]>" + manyAttributes(200001);
+    QTest::newRow("an undeclared entity after <!-- ' -->")
+        << QByteArray("<!DOCTYPE Par_Gen [<!-- ' -->]><Par_Gen><Eth_Conn_Device_Name>&e;</Eth_Conn_Device_Name>"
+                      "</Par_Gen>");
+    QTest::newRow("an external document type") << "<!DOCTYPE Par_Gen SYSTEM \"ParGen.dtd\">" + manyElements(0);
+    QTest::newRow("tags past the limit inside the declaration")
+        << "<?xml version=\"1.0\">" + QByteArray("<x/>").repeated(200001) + "?></xml>" + manyElements(0);
     QTest::newRow("nul bytes") << QByteArray(4096, '\0');
 }
 
