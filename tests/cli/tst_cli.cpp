@@ -98,6 +98,7 @@ void fillTrickyTexts(S7ProtocolModel& rules)
     rules.readList().setField(2, S7Field::PLC_Address, QStringLiteral("10.0.0.2"));
     rules.readList().setField(2, S7Field::Enable, QStringLiteral("N"));
     rules.readList().setField(2, S7Field::Data_Type, QStringLiteral("semi;colon\nLF"));
+    rules.readList().setField(2, S7Field::Mnemonic, QStringLiteral("=1+1"));
     rules.writeList().setField(1, S7Field::OnChange, QStringLiteral("Y"));
     rules.writeList().setField(1, S7Field::Mnemonic, QStringLiteral("\"\"\u20ac\U0001D11E"));
 }
@@ -560,6 +561,8 @@ void TestCli::exportWritesTheListAsCsv()
     QVERIFY(read.out.startsWith("Enable,PLC_Address,PLC_Port,"));
     QVERIFY(read.out.contains(",\"Pump, \"\"main\"\"\r\nline 2 \xC3\xA9\"\r\n"));
     QCOMPARE(read.out.count("\r\n"), 4); // header, two rules, one line break inside quotes
+    // A spreadsheet finds no formula to run.
+    QVERIFY(read.out.contains(",'=1+1\r\n"));
 
     const QString output = configuration.path("write.csv");
     const Run write = runCli({QStringLiteral("export"), QStringLiteral("--output"), output, QStringLiteral("--list"),
