@@ -32,14 +32,14 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
                                                                      : nullptr;
         if (value) {
             if (args.isEmpty()) {
-                io.err << "gc20417-cli: " << arg << " needs a value\n" << kJobUsage;
+                io.err << "gc20417-cli: " << shownText(arg) << " needs a value\n" << kJobUsage;
                 return 2;
             }
             *value = args.takeFirst();
         } else if (folder.isEmpty() && !arg.startsWith(u'-')) {
             folder = arg;
         } else {
-            io.err << "gc20417-cli: unexpected argument '" << arg << "'\n" << kJobUsage;
+            io.err << "gc20417-cli: unexpected argument '" << shownText(arg) << "'\n" << kJobUsage;
             return 2;
         }
     }
@@ -50,11 +50,11 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
         return 2;
     }
     if (!QFileInfo(folder).isDir()) {
-        io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+        io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
     if (!QFileInfo(programFolder).isDir()) {
-        io.err << "gc20417-cli: no program folder at " << programFolder << '\n';
+        io.err << "gc20417-cli: no program folder at " << shownText(programFolder) << '\n';
         return 1;
     }
 
@@ -75,9 +75,9 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
     job.Conf_Folder = QFileInfo(folder).absoluteFilePath();
     const WriteResult written = Compile_XML_Parameter_New_Boot(job);
     if (!written) {
-        io.err << "gc20417-cli: " << written.error << '\n';
+        io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote " << jobFilePath(job.Prog_Folder) << '\n';
+    io.out << "wrote " << shownText(jobFilePath(job.Prog_Folder)) << '\n';
     return 0;
 }

@@ -142,6 +142,6 @@ int main(int argc, char* argv[])
     if (command == QStringLiteral("import"))
         return runImportCommand(args, io);
 
-    err << "gc20417-cli: unknown command '" << command << "'\n\n" << kUsage;
+    err << "gc20417-cli: unknown command '" << shownText(command) << "'\n\n" << kUsage;
     return 2;
 }

@@ -19,15 +19,14 @@ int runTextsCommand(const QStringList& args, CliStreams io)
     if (!args.isEmpty()) {
         const QString& path = args.first();
         if (!QFileInfo(path).isFile()) {
-            io.err << "gc20417-cli: no language file at " << path << '\n';
+            io.err << "gc20417-cli: no language file at " << shownText(path) << '\n';
             return 1;
         }
         if (!table.Load_Lang_File(path)) {
-            io.err << "gc20417-cli: cannot read language file " << path << '\n';
+            io.err << "gc20417-cli: cannot read language file " << shownText(path) << '\n';
             return 1;
         }
     }
-    io.out << QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(table.entries())).toJson(QJsonDocument::Indented));
+    io.out << shownJson(QJsonDocument(QJsonArray::fromStringList(table.entries())));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "report/ReportCommand.h"
 
+#include "common/ShownText.h"
 #include "lang/TextTable.h"
 #include "report/ConfigReport.h"
 #include "report/ReportPdf.h"
@@ -38,29 +39,29 @@ int reportMain(const QStringList& arguments, QTextStream& err)
     if (folder.isEmpty() || output.isEmpty())
         return usage();
     if (reportFormatOf(output) == ReportFormat::Unknown) {
-        err << "gc20417-cli: the report file name must end in .pdf or .html: " << output << '\n';
+        err << "gc20417-cli: the report file name must end in .pdf or .html: " << shownText(output) << '\n';
         return 2;
     }
     if (!QFileInfo(folder).isDir()) {
-        err << "gc20417-cli: no configuration folder at " << folder << '\n';
+        err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
     TextTable texts;
     texts.Fill_Default_Texts();
     if (!language.isEmpty() && (!QFileInfo(language).isFile() || !texts.Load_Lang_File(language))) {
-        err << "gc20417-cli: cannot read language file " << language << '\n';
+        err << "gc20417-cli: cannot read language file " << shownText(language) << '\n';
         return 1;
     }
     const ReportBuild build = buildConfigReport(folder, texts, QDateTime::currentDateTime());
     if (!build.ok) {
-        err << "gc20417-cli: " << build.error << '\n';
+        err << "gc20417-cli: " << shownText(build.error) << '\n';
         return 1;
     }
     if (!build.report.compileError.isEmpty())
-        err << "gc20417-cli: warning: " << build.report.compileError << '\n';
+        err << "gc20417-cli: warning: " << shownText(build.report.compileError) << '\n';
     const WriteResult written = writeReportFile(build.report, output);
     if (!written) {
-        err << "gc20417-cli: " << written.error << '\n';
+        err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
     return 0;

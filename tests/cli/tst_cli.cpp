@@ -1,3 +1,4 @@
+#include "common/ShownText.h"
 #include "image/Compile.h"
 #include "params/ParGenModel.h"
 #include "s7access/S7Csv.h"
@@ -125,6 +126,8 @@ private Q_SLOTS:
     void checkReportsTheFindings();
     void checkRefusals_data();
     void checkRefusals();
+    void terminalGetsNoActingCharacters_data();
+    void terminalGetsNoActingCharacters();
     void jobWritesTheWindowsJob();
     void jobUsage_data();
     void jobUsage();
@@ -493,6 +496,86 @@ void TestCli::checkRefusals()
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.contains(message), run.err.constData());
     }
+}
+
+void TestCli::terminalGetsNoActingCharacters_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@": the configuration folder, "#": a language file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("onStandardError");
+    QTest::addColumn<QByteArray>("shown");
+    const QString json = QStringLiteral("--json");
+    QTest::newRow("inspect, the device name")
+        << QStringList{"inspect", "@"} << 0 << false << QByteArray("Device_Name           \\x1b]0;owned\\x07\\u009b");
+    QTest::newRow("inspect --json, the device name")
+        << QStringList{"inspect", json, "@"} << 0 << false
+        << QByteArray("\"Device_Name\": \"\\u001b]0;owned\\u0007\\u009b\"");
+    QTest::newRow("validate, a loader's message quoting the file")
+        << QStringList{"validate", "@"} << 2 << true << QByteArray("Entity 'x\\u202e\\u009b2J' not declared");
+    QTest::newRow("check, a loader's message quoting the file")
+        << QStringList{"check", "@"} << 2 << true << QByteArray("Entity 'x\\u202e\\u009b2J' not declared");
+    QTest::newRow("check, a path") << QStringList{"check", "@/\x1b[2J"} << 2 << true
+                                   << QByteArray("no configuration folder at ");
+    QTest::newRow("texts, a language file's text")
+        << QStringList{"texts", "#"} << 0 << false << QByteArray("\"clear\\u001b[2J \\u202eright to left\"");
+}
+
+// Whatever a bank file, a configuration file, a language file or an argument
+// holds, what a command prints holds no control character (but the line
+// ends of its own layout) and no bidirectional override: each is escaped as
+// the text shows it, or as JSON escapes it.
+void TestCli::terminalGetsNoActingCharacters()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(bool, onStandardError);
+    QFETCH(QByteArray, shown);
+
+    Configuration configuration;
+    configuration.save();
+    QCOMPARE(runCli({QStringLiteral("compile"), configuration.folder()}).exitCode, 0);
+    // The device name as a bank file may hold it: any byte up to its 31st.
+    QByteArray bank1 = readBytes(bank1Path(configuration.folder()));
+    const qsizetype name = bank1.indexOf("press-7");
+    QVERIFY(name > 0);
+    bank1.replace(name, 11, QByteArray("\x1b]0;owned\x07\x9b"));
+    writeBytes(bank1Path(configuration.folder()), bank1);
+    // A reference to an undeclared entity, which the loader quotes.
+    writeBytes(configuration.path("ParGen.xml"), "<Par_Gen>&x\xE2\x80\xAE\xC2\x9B"
+                                                 "2J;</Par_Gen>");
+    const QString language = configuration.path("Hostile.lng");
+    writeBytes(language, "STR1 = clear\x1b[2J \xE2\x80\xAEright to left\r\n");
+    for (QString& arg : args) {
+        arg.replace(u'@', configuration.folder());
+        arg.replace(u'#', language);
+    }
+
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    const QByteArray& printed = onStandardError ? run.err : run.out;
+    QVERIFY2(printed.contains(shown), printed.constData());
+    for (const QByteArray& stream : {run.out, run.err}) {
+        const QString text = QString::fromUtf8(stream);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            QVERIFY2(c == u'\n' || !isEscapedWhenShown(c.unicode()),
+                     qPrintable(QStringLiteral("U+%1 at %2").arg(c.unicode(), 4, 16).arg(i)));
+        }
+    }
+    if (args.contains(QStringLiteral("--json"))) {
+        const QJsonObject block = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("block")).toObject();
+        QCOMPARE(block.value(QStringLiteral("Device_Name")).toString(), QStringLiteral("\x1b]0;owned\x07\u009b"));
+    } else if (args.first() == u"texts") {
+        QCOMPARE(textsOf(run).at(1).toString(), QStringLiteral("clear\x1b[2J \u202eright to left"));
+    } else if (args.first() == u"check" && !args.last().endsWith(u"[2J")) {
+        QVERIFY(run.out.isEmpty());
+    }
+    if (args.last().endsWith(u"[2J"))
+        QVERIFY2(run.err.contains("\\x1b[2J"), run.err.constData());
 }
 
 void TestCli::jobWritesTheWindowsJob()

@@ -1,9 +1,12 @@
 #include "common/Conversion.h"
 #include "common/SafeFile.h"
+#include "common/ShownText.h"
 #include "common/XmlDom.h"
 
 #include "TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +22,8 @@ private Q_SLOTS:
     void wholeNumber_data();
     void wholeNumber();
     void flags();
+    void shownTextEscapesWhatWouldAct_data();
+    void shownTextEscapesWhatWouldAct();
 
     void firstNodeIsWhateverComesFirst_data();
     void firstNodeIsWhateverComesFirst();
@@ -102,6 +107,53 @@ void TestCommon::flags()
     QCOMPARE(flagOneText(false), QStringLiteral("0"));
     QCOMPARE(flagYesText(true), QStringLiteral("Y"));
     QCOMPARE(flagYesText(false), QStringLiteral("N"));
+}
+
+void TestCommon::shownTextEscapesWhatWouldAct_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text stays") << QStringLiteral("press-7 \u00e9\u20ac\U0001D11E")
+                                      << QStringLiteral("press-7 \u00e9\u20ac\U0001D11E");
+    QTest::newRow("backslash stays") << QStringLiteral("C:\\x1b\\u") << QStringLiteral("C:\\x1b\\u");
+    QTest::newRow("terminal title") << QStringLiteral("\x1b]0;owned\x07") << QStringLiteral("\\x1b]0;owned\\x07");
+    QTest::newRow("clear screen") << QStringLiteral("a\x1b[2Jb") << QStringLiteral("a\\x1b[2Jb");
+    QTest::newRow("tab, CR, LF, NUL") << QString::fromLatin1("\t\r\n\0", 4) << QStringLiteral("\\x09\\x0d\\x0a\\x00");
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << QStringLiteral("\\x7f");
+    QTest::newRow("C1 controls") << QStringLiteral("\u0080\u009b\u009f") << QStringLiteral("\\u0080\\u009b\\u009f");
+    QTest::newRow("right-to-left override") << QStringLiteral("devname\u202e?") << QStringLiteral("devname\\u202e?");
+    QTest::newRow("every bidirectional control")
+        << QStringLiteral("\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")
+        << QStringLiteral("\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069");
+    QTest::newRow("neighbours of the controls stay") << QStringLiteral(" ~\u00a0\u200d\u2029\u202f\u2065\u206a")
+                                                     << QStringLiteral(" ~\u00a0\u200d\u2029\u202f\u2065\u206a");
+    QTest::newRow("no XML character") << QStringLiteral("\ufffe\uffff\ufffd") << QStringLiteral("\\ufffe\\uffff\ufffd");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD834)) + QChar(u'a') + QChar(0xDC00)
+                                     << QStringLiteral("\\ud834a\\udc00");
+    QTest::newRow("a path's bytes that are no UTF-8")
+        << QStringLiteral("caf") + QChar(0xDCE9) + QChar(0xDCFF) << QStringLiteral("caf\\xe9\\xff");
+}
+
+void TestCommon::shownTextEscapesWhatWouldAct()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownText(text), shown);
+    QCOMPARE(shownText(shown), shown); // escaping twice changes nothing
+    for (const QChar c : shown)
+        QVERIFY(!isEscapedWhenShown(c.unicode()) || c.isSurrogate());
+
+    // JSON keeps the value and escapes the same characters its own way.
+    const QJsonDocument document(QJsonArray{text});
+    const QString json = shownJson(document);
+    QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).array().at(0).toString(),
+             QJsonDocument::fromJson(document.toJson()).array().at(0).toString());
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const QChar c = json[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < json.size() && json[i + 1].isLowSurrogate();
+        QVERIFY2(pair || c == u'\n' || !isEscapedWhenShown(c.unicode()), qPrintable(json)); // LF: the layout
+        i += pair ? 1 : 0;
+    }
 }
 
 void TestCommon::firstNodeIsWhateverComesFirst_data()
