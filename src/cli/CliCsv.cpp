@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileDevice>
-#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -159,8 +158,7 @@ int runImportCommand(const QStringList& args, CliStreams io)
     TextTable texts;
     texts.Fill_Default_Texts();
     const QString shownFile = shownText(QDir::toNativeSeparators(parsed->file));
-    const QFileInfo fileInfo(parsed->file);
-    if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(fileInfo.isFile() ? fileInfo.size() : 0)) {
+    if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(plainFileSize(parsed->file).value_or(0))) {
         io.err << "gc20417-cli: " << shownFile << ": " << shownText(describeCsvError(*tooLarge, texts)) << '\n';
         return 1;
     }

@@ -1,10 +1,11 @@
 #include "cli/CliCommands.h"
 
+#include "common/Conversion.h"
 #include "common/Paths.h"
+#include "common/SafeFile.h"
 #include "update/JobFile.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace {
 
@@ -49,13 +50,22 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
         io.err << kJobUsage;
         return 2;
     }
-    if (!QFileInfo(folder).isDir()) {
+    if (!isFolderAt(folder)) {
         io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
-    if (!QFileInfo(programFolder).isDir()) {
+    if (!isFolderAt(programFolder)) {
         io.err << "gc20417-cli: no program folder at " << shownText(programFolder) << '\n';
         return 1;
+    }
+
+    // The job file is XML, which holds text: it cannot name a folder by
+    // bytes that are no UTF-8.
+    for (const QString& named : {folder, programFolder}) {
+        if (!isValidUtf8(pathBytes(named))) {
+            io.err << "gc20417-cli: the job file cannot name " << shownText(named) << ": the name is not UTF-8\n";
+            return 1;
+        }
     }
 
     // The octet texts as the update window holds them: the address split at
@@ -70,9 +80,9 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
     job.octets[3] = rest;
     job.updateOption = option.toInt();
     job.readBack = readBack == QStringLiteral("1");
-    job.Prog_Folder = QFileInfo(programFolder).absoluteFilePath();
+    job.Prog_Folder = absolutePathOf(programFolder);
     job.Master_Folder = joinPath(job.Prog_Folder, QStringLiteral("MASTER"));
-    job.Conf_Folder = QFileInfo(folder).absoluteFilePath();
+    job.Conf_Folder = absolutePathOf(folder);
     const WriteResult written = Compile_XML_Parameter_New_Boot(job);
     if (!written) {
         io.err << "gc20417-cli: " << shownText(written.error) << '\n';

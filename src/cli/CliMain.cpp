@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "common/Paths.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -115,7 +117,8 @@ int main(int argc, char* argv[])
     err.setEncoding(QStringConverter::Utf8);
     const CliStreams io{out, err};
 
-    QStringList args = QCoreApplication::arguments().mid(1);
+    // Paths as the bytes given, so a name that is no UTF-8 names its own file.
+    QStringList args = commandLineArguments(argc, argv);
     if (args.isEmpty()) {
         err << kUsage;
         return 2;

@@ -9,14 +9,13 @@
 #include "s7access/S7ProtocolModel.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <memory>
 
 bool isConfigurationFolder(const QString& folder, CliStreams io)
 {
-    if (QFileInfo(folder).isDir())
+    if (isFolderAt(folder))
         return true;
     io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
     return false;

@@ -1,8 +1,8 @@
 #include "cli/CliCommands.h"
 
+#include "common/SafeFile.h"
 #include "lang/TextTable.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -18,7 +18,7 @@ int runTextsCommand(const QStringList& args, CliStreams io)
     table.Fill_Default_Texts();
     if (!args.isEmpty()) {
         const QString& path = args.first();
-        if (!QFileInfo(path).isFile()) {
+        if (!plainFileSize(path)) {
             io.err << "gc20417-cli: no language file at " << shownText(path) << '\n';
             return 1;
         }

@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "common/Conversion.h"
 #include "common/IpParsers.h"
+#include "common/Paths.h"
 #include "common/ShownText.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/BankDecode.h"
@@ -279,7 +280,7 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
         shownField(texts.text(Text_Report_Program),
                    Shared_State::SW_Title.trimmed() + QLatin1Char(' ') + Shared_State::SW_Version),
         shownField(texts.text(Text_Report_Date), report.dateTime),
-        shownField(texts.text(Text_Report_Folder), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
+        shownField(texts.text(Text_Report_Folder), QDir::toNativeSeparators(absolutePathOf(folder))),
     };
 
     report.parametersTitle = texts.text(Text_Set_Communication);

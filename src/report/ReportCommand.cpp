@@ -1,5 +1,7 @@
 #include "report/ReportCommand.h"
 
+#include "common/Paths.h"
+#include "common/SafeFile.h"
 #include "common/ShownText.h"
 #include "lang/TextTable.h"
 #include "report/ConfigReport.h"
@@ -7,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -42,13 +43,13 @@ int reportMain(const QStringList& arguments, QTextStream& err)
         err << "gc20417-cli: the report file name must end in .pdf or .html: " << shownText(output) << '\n';
         return 2;
     }
-    if (!QFileInfo(folder).isDir()) {
+    if (!isFolderAt(folder)) {
         err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
     TextTable texts;
     texts.Fill_Default_Texts();
-    if (!language.isEmpty() && (!QFileInfo(language).isFile() || !texts.Load_Lang_File(language))) {
+    if (!language.isEmpty() && (!plainFileSize(language) || !texts.Load_Lang_File(language))) {
         err << "gc20417-cli: cannot read language file " << shownText(language) << '\n';
         return 1;
     }
@@ -87,8 +88,9 @@ extern "C" Q_DECL_EXPORT int gc20417_report_main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);
-    // arguments() holds the program and the command's name before its own.
-    return reportMain(QCoreApplication::arguments().mid(2), err);
+    // Paths as the bytes given, so a name that is no UTF-8 names its own
+    // file; the command's name comes before its own arguments.
+    return reportMain(commandLineArguments(argc, argv).mid(1), err);
 }
 
 // The command line calls through this type; a change on either side must not

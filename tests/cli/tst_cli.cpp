@@ -1,3 +1,5 @@
+#include "common/Paths.h"
+#include "common/SafeFile.h"
 #include "common/ShownText.h"
 #include "image/Compile.h"
 #include "params/ParGenModel.h"
@@ -13,6 +15,15 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace testsupport;
 
@@ -104,6 +115,45 @@ void fillTrickyTexts(S7ProtocolModel& rules)
     rules.writeList().setField(1, S7Field::Mnemonic, QStringLiteral("\"\"\u20ac\U0001D11E"));
 }
 
+#ifndef Q_OS_WIN
+struct RawRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The command line with arguments as bytes, which QProcess would take as
+// UTF-8 text and change.
+RawRun runCliWithBytes(const QList<QByteArray>& args)
+{
+    RawRun run;
+    QTemporaryDir streams;
+    const QByteArray outPath = QFile::encodeName(streams.filePath(QStringLiteral("out")));
+    const QByteArray errPath = QFile::encodeName(streams.filePath(QStringLiteral("err")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QByteArray program = GC_CLI_PATH;
+    std::vector<char*> argv{program.data()};
+    QList<QByteArray> copies = args;
+    for (QByteArray& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    run.out = readBytes(streams.filePath(QStringLiteral("out")));
+    run.err = readBytes(streams.filePath(QStringLiteral("err")));
+    return run;
+}
+#endif
+
 } // namespace
 
 class TestCli : public QObject
@@ -140,6 +190,8 @@ private Q_SLOTS:
     void importRefusalsWriteNothing_data();
     void importRefusalsWriteNothing();
     void csvRoundTripOnBytes();
+    void pathsThatAreNoUtf8_data();
+    void pathsThatAreNoUtf8();
 };
 
 void TestCli::helpAndUsage()
@@ -870,6 +922,93 @@ void TestCli::csvRoundTripOnBytes()
     }
     // Both lists moved over: the other folder now holds the same file.
     QCOMPARE(readBytes(QDir(other.path()).filePath(QStringLiteral("S7_Protocol.xml"))), saved);
+}
+
+void TestCli::pathsThatAreNoUtf8_data()
+{
+    // "@" stands for the bytes of a folder named "caf" E9, holding a
+    // configuration with its bank files, "%" for the folder around it.
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("written"); // a file the command makes, below "%"
+    QTest::addColumn<QByteArray>("printed"); // on standard output or error
+    using Args = QList<QByteArray>;
+    QTest::newRow("compile") << Args{"compile", "@"} << 0 << QByteArray("caf\xE9/bin/bank1.bin")
+                             << QByteArray("wrote %/caf\\xe9/bin/bank1.bin");
+    QTest::newRow("validate") << Args{"validate", "@"} << 0 << QByteArray() << QByteArray();
+    QTest::newRow("check") << Args{"check", "@"} << 0 << QByteArray() << QByteArray();
+    QTest::newRow("inspect a folder") << Args{"inspect", "@"} << 0 << QByteArray() << QByteArray("press-7");
+    QTest::newRow("inspect two files") << Args{"inspect", "@/bin/bank1.bin", "@/bin/bank2.bin"} << 0 << QByteArray()
+                                       << QByteArray("press-7");
+    QTest::newRow("export") << Args{"export", "@", "--list", "read", "--output", "%/out\xFF.csv"} << 0
+                            << QByteArray("out\xFF.csv") << QByteArray("to %/out\\xff.csv");
+    QTest::newRow("import") << Args{"import", "@", "--list", "write", "%/list\xE9.csv"} << 0 << QByteArray()
+                            << QByteArray("imported %/list\\xe9.csv");
+    QTest::newRow("report") << Args{"report", "@", "--output", "%/report\xE9.html", "--language", "%/lang\xE9.lng"} << 0
+                            << QByteArray("report\xE9.html") << QByteArray();
+    QTest::newRow("texts") << Args{"texts", "%/lang\xE9.lng"} << 0 << QByteArray() << QByteArray("\"Anfang\"");
+    QTest::newRow("job: XML cannot name the folder")
+        << Args{"job", "@", "--ip", "10.0.0.7", "--option", "2", "--read-back", "0", "--program-folder", "%"} << 1
+        << QByteArray() << QByteArray("cannot name %/caf\\xe9: the name is not UTF-8");
+    QTest::newRow("a folder that is not there")
+        << Args{"check", "%/caf\xE8"} << 2 << QByteArray() << QByteArray("no configuration folder at %/caf\\xe8");
+}
+
+// Paths are taken as the bytes given: a folder or file whose name is no UTF-8
+// is found, and a file is written under its own name, not under the name Qt
+// makes of it ("caf" U+FFFD), and messages show the odd byte as \xHH.
+void TestCli::pathsThatAreNoUtf8()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names paths in UTF-16: no name there is bytes");
+#else
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, printed);
+
+    Configuration configuration;
+    configuration.save();
+    QVERIFY(Write_Bank_Files(Compile_Images(configuration.path("ParGen.xml"), configuration.rulesPath()).images,
+                             configuration.folder()));
+    writeBytes(configuration.path("list.csv"), "Enable,PLC_Address,Mnemonic\r\nN,10.0.0.9,from the CSV\r\n");
+    writeBytes(configuration.path("lang.lng"), "STR1 = Anfang\r\n");
+    const QByteArray root = QFile::encodeName(configuration.folder());
+    const QByteArray folder = root + "/caf\xE9";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    for (const char* name : {"ParGen.xml", "S7_Protocol.xml", "bin"})
+        QCOMPARE(::rename((root + '/' + name).constData(), (folder + '/' + name).constData()), 0);
+    QCOMPARE(::rename((root + "/list.csv").constData(), (root + "/list\xE9.csv").constData()), 0);
+    QCOMPARE(::rename((root + "/lang.lng").constData(), (root + "/lang\xE9.lng").constData()), 0);
+    for (QByteArray& arg : args)
+        arg.replace('@', folder).replace('%', root);
+
+    const RawRun run = runCliWithBytes(args);
+    QVERIFY2(run.exitCode == exitCode, run.err.constData());
+    const QByteArray expected = QByteArray(printed).replace('%', root);
+    QVERIFY2((run.out + run.err).contains(expected), (run.out + run.err).constData());
+    struct stat info;
+    if (!written.isEmpty())
+        QVERIFY2(::stat((root + '/' + written).constData(), &info) == 0, written.constData());
+    // Nothing is made under the name Qt gives such a path.
+    if (DIR* listing = ::opendir(root.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            QVERIFY2(!QByteArrayView(entry->d_name).contains("\xEF\xBF\xBD"), entry->d_name);
+        ::closedir(listing);
+    }
+    if (args.first() == "export")
+        QCOMPARE(readWholeFile(pathFromBytes(root + '/' + written)).bytes,
+                 s7ListToCsv(configuration.rules->readList()));
+    if (args.first() == "import") {
+        const auto rules = loadedRules(pathFromBytes(folder + "/S7_Protocol.xml"));
+        QVERIFY(rules);
+        QCOMPARE(rules->writeList().field(1, S7Field::Mnemonic), QStringLiteral("from the CSV"));
+    }
+    if (args.first() == "report") {
+        const QByteArray html = readWholeFile(pathFromBytes(root + '/' + written)).bytes;
+        QVERIFY(html.contains("<td>caf\\xe9</td>"));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,4 +1,5 @@
 #include "common/Conversion.h"
+#include "common/Paths.h"
 #include "common/SafeFile.h"
 #include "common/ShownText.h"
 #include "common/XmlDom.h"
@@ -11,6 +12,9 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#endif
 
 using namespace testsupport;
 
@@ -24,6 +28,8 @@ private Q_SLOTS:
     void flags();
     void shownTextEscapesWhatWouldAct_data();
     void shownTextEscapesWhatWouldAct();
+    void pathBytesComeBackExactly_data();
+    void pathBytesComeBackExactly();
 
     void firstNodeIsWhateverComesFirst_data();
     void firstNodeIsWhateverComesFirst();
@@ -43,6 +49,7 @@ private Q_SLOTS:
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
     void wholeFileReadOfWhatIsNoFile();
+    void fileFunctionsGoByThePathsBytes();
 };
 
 void TestCommon::wholeNumber_data()
@@ -154,6 +161,35 @@ void TestCommon::shownTextEscapesWhatWouldAct()
         QVERIFY2(pair || c == u'\n' || !isEscapedWhenShown(c.unicode()), qPrintable(json)); // LF: the layout
         i += pair ? 1 : 0;
     }
+}
+
+void TestCommon::pathBytesComeBackExactly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown"); // the path as shownText shows it
+    QTest::newRow("ASCII") << QByteArray("/tmp/conf 1/ParGen.xml") << QStringLiteral("/tmp/conf 1/ParGen.xml");
+    QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9/\xE2\x82\xAC\xF0\x9D\x84\x9E")
+                           << QStringLiteral("caf\u00e9/\u20ac\U0001D11E");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << QStringLiteral("caf\\xe9");
+    QTest::newRow("0xFF at the end") << QByteArray("out\xFF") << QStringLiteral("out\\xff");
+    QTest::newRow("cut UTF-8") << QByteArray("a\xE2\x82") << QStringLiteral("a\\xe2\\x82");
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << QStringLiteral("a\\xc0\\xaf");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xB3\xA9") << QStringLiteral("\\xed\\xb3\\xa9");
+    QTest::newRow("a character whose second half looks like a byte")
+        << QByteArray("\xF0\x90\x82\x80") << QStringLiteral("\U00010080");
+    QTest::newRow("both, side by side") << QByteArray("\xF0\x90\x82\x80\x80") << QStringLiteral("\U00010080\\x80");
+}
+
+void TestCommon::pathBytesComeBackExactly()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names paths in UTF-16: no name there is bytes");
+#endif
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString path = pathFromBytes(bytes);
+    QCOMPARE(pathBytes(path), bytes);
+    QCOMPARE(shownText(path), shown);
 }
 
 void TestCommon::firstNodeIsWhateverComesFirst_data()
@@ -424,6 +460,55 @@ void TestCommon::wholeFileReadOfWhatIsNoFile()
     QCOMPARE(result.status, ReadResult::Status::Failed);
     QVERIFY2(result.error.startsWith(QStringLiteral("Cannot read")) && result.error.contains(QStringLiteral("ParGen.xml")),
              qPrintable(result.error));
+}
+
+// A folder and files whose names are no UTF-8, made by their bytes: every
+// file function of the program finds and writes them under their own names,
+// where Qt's would look for "caf\uFFFD".
+void TestCommon::fileFunctionsGoByThePathsBytes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names paths in UTF-16: no name there is bytes");
+#else
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folderBytes = root + "/caf\xE9";
+    QCOMPARE(::mkdir(folderBytes.constData(), 0755), 0);
+    const QString folder = pathFromBytes(folderBytes);
+    QVERIFY(!QFileInfo(folder).isDir()); // what the program did before
+    QVERIFY(isFolderAt(folder));
+    QVERIFY(!plainFileSize(folder));
+
+    const QString file = pathFromBytes(folderBytes + "/list\xFF.csv");
+    QVERIFY(checkReplaceable(file));
+    QVERIFY(writeFileSafely(file, "first"));
+    QVERIFY(writeFileSafely(file, "second"));
+    QCOMPARE(plainFileSize(file), std::optional<qint64>(6));
+    const ReadResult read = readWholeFile(file);
+    QCOMPARE(read.status, ReadResult::Status::Read);
+    QCOMPARE(read.bytes, QByteArray("second"));
+    QVERIFY(keepBackupCopy(file));
+    QCOMPARE(readWholeFile(file + QStringLiteral(".bak")).bytes, QByteArray("second"));
+    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"), {{QStringLiteral("bank1.bin"), "1"},
+                                                                       {QStringLiteral("bank2.bin"), "2"}}));
+    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"), {{QStringLiteral("bank1.bin"), "one"},
+                                                                       {QStringLiteral("bank2.bin"), "two"}}));
+    QCOMPARE(readWholeFile(folder + QStringLiteral("/bin\xE9/bank2.bin")).bytes, QByteArray("two"));
+
+    // What lies on the disk, by its bytes: the very names, and nothing else.
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("caf\uFFFD"))));
+    struct stat info;
+    QCOMPARE(::stat((folderBytes + "/list\xFF.csv").constData(), &info), 0);
+    QCOMPARE(::stat((folderBytes + "/list\xFF.csv.bak").constData(), &info), 0);
+    QCOMPARE(::stat((folderBytes + "/bin\xC3\xA9/bank1.bin").constData(), &info), 0);
+    int entries = 0;
+    if (DIR* listing = ::opendir(folderBytes.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            entries += QByteArrayView(entry->d_name) != "." && QByteArrayView(entry->d_name) != "..";
+        ::closedir(listing);
+    }
+    QCOMPARE(entries, 3); // the file, its copy, the bin folder: no temporary file left
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
