@@ -23,11 +23,11 @@ int runCheckCommand(const QStringList& arguments, CliStreams io)
     const DataMapResult analysed =
         analyseFiles(FileBytes::of(parGenPath(folder)), FileBytes::of(s7ProtocolPath(folder)));
     if (!analysed.ok) {
-        io.err << "gc20417-cli: " << analysed.error << '\n';
+        io.err << "gc20417-cli: " << shownText(analysed.error) << '\n';
         return 2;
     }
     if (json)
-        io.out << QString::fromUtf8(QJsonDocument(dataMapToJson(analysed.map)).toJson(QJsonDocument::Indented));
+        io.out << shownJson(QJsonDocument(dataMapToJson(analysed.map)));
     else
         io.out << formatFindings(analysed.map);
     return analysed.map.findings.empty() ? 0 : 1;

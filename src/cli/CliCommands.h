@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SharedState.h"
+#include "common/ShownText.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -15,6 +16,9 @@ struct CliStreams
 
 // What the commands share: checks that say on the error stream why they
 // failed. (The files of a configuration folder are named in SharedState.h.)
+// Every text a command prints that comes from outside (a path, a file's
+// content, a loader's message quoting it, an argument) goes through shownText
+// or shownJson, so nothing printed can act on the terminal.
 bool isConfigurationFolder(const QString& folder, CliStreams io);
 bool readWhole(const QString& path, QByteArray& bytes, CliStreams io);
 

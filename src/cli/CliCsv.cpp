@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileDevice>
-#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -41,18 +40,18 @@ std::optional<CsvArguments> parseArguments(const QStringList& arguments, bool is
                                                                           : nullptr;
         if (value) {
             if (!value->isEmpty()) {
-                io.err << "gc20417-cli: " << arg << " is given twice\n" << usage;
+                io.err << "gc20417-cli: " << shownText(arg) << " is given twice\n" << usage;
                 return std::nullopt;
             }
             if (args.isEmpty() || args.first().isEmpty()) {
-                io.err << "gc20417-cli: " << arg << " needs a value\n" << usage;
+                io.err << "gc20417-cli: " << shownText(arg) << " needs a value\n" << usage;
                 return std::nullopt;
             }
             *value = args.takeFirst();
         } else if (!arg.startsWith(u'-') && !arg.isEmpty()) {
             positional.append(arg);
         } else {
-            io.err << "gc20417-cli: unexpected argument '" << arg << "'\n" << usage;
+            io.err << "gc20417-cli: unexpected argument '" << shownText(arg) << "'\n" << usage;
             return std::nullopt;
         }
     }
@@ -63,7 +62,7 @@ std::optional<CsvArguments> parseArguments(const QStringList& arguments, bool is
     } else {
         io.err << (listName.isEmpty()
                        ? QStringLiteral("gc20417-cli: --list read or --list write is needed\n")
-                       : QStringLiteral("gc20417-cli: --list is read or write, not '%1'\n").arg(listName))
+                       : QStringLiteral("gc20417-cli: --list is read or write, not '%1'\n").arg(shownText(listName)))
                << usage;
         return std::nullopt;
     }
@@ -83,12 +82,12 @@ bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, Cli
 {
     const S7LoadResult loaded = rules.Load(path);
     if (!loaded.ok()) {
-        io.err << "gc20417-cli: " << loaded.error << '\n';
+        io.err << "gc20417-cli: " << shownText(loaded.error) << '\n';
         return false;
     }
     const int notLoaded = kind == S7ListKind::Read ? loaded.readRowsNotLoaded : loaded.writeRowsNotLoaded;
     if (notLoaded > 0) {
-        io.err << "gc20417-cli: warning: " << QDir::toNativeSeparators(path) << " holds " << notLoaded
+        io.err << "gc20417-cli: warning: " << shownText(QDir::toNativeSeparators(path)) << " holds " << notLoaded
                << " rows beyond the 512th in the " << s7ListName(kind) << " list; they are not part of the list\n";
     }
     return true;
@@ -133,11 +132,11 @@ int runExportCommand(const QStringList& args, CliStreams io)
     }
     const WriteResult written = writeFileSafely(parsed->output, csv);
     if (!written) {
-        io.err << "gc20417-cli: " << written.error << '\n';
+        io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote the " << s7ListName(parsed->list) << " list to " << QDir::toNativeSeparators(parsed->output)
-           << '\n';
+    io.out << "wrote the " << s7ListName(parsed->list) << " list to "
+           << shownText(QDir::toNativeSeparators(parsed->output)) << '\n';
     return 0;
 }
 
@@ -158,10 +157,9 @@ int runImportCommand(const QStringList& args, CliStreams io)
 
     TextTable texts;
     texts.Fill_Default_Texts();
-    const QString shownFile = QDir::toNativeSeparators(parsed->file);
-    const QFileInfo fileInfo(parsed->file);
-    if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(fileInfo.isFile() ? fileInfo.size() : 0)) {
-        io.err << "gc20417-cli: " << shownFile << ": " << describeCsvError(*tooLarge, texts) << '\n';
+    const QString shownFile = shownText(QDir::toNativeSeparators(parsed->file));
+    if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(plainFileSize(parsed->file).value_or(0))) {
+        io.err << "gc20417-cli: " << shownFile << ": " << shownText(describeCsvError(*tooLarge, texts)) << '\n';
         return 1;
     }
     QByteArray bytes;
@@ -169,7 +167,7 @@ int runImportCommand(const QStringList& args, CliStreams io)
         return 1;
     const S7CsvRows csv = s7ListFromCsv(bytes, parsed->list);
     if (csv.error) {
-        io.err << "gc20417-cli: " << shownFile << ": " << describeCsvError(*csv.error, texts) << '\n';
+        io.err << "gc20417-cli: " << shownFile << ": " << shownText(describeCsvError(*csv.error, texts)) << '\n';
         return 1;
     }
 
@@ -187,10 +185,10 @@ int runImportCommand(const QStringList& args, CliStreams io)
     }
     const WriteResult saved = rules->Save(rulesPath);
     if (!saved) {
-        io.err << "gc20417-cli: " << saved.error << '\n';
+        io.err << "gc20417-cli: " << shownText(saved.error) << '\n';
         return 1;
     }
     io.out << "imported " << shownFile << " into the " << s7ListName(parsed->list) << " list of "
-           << QDir::toNativeSeparators(rulesPath) << '\n';
+           << shownText(QDir::toNativeSeparators(rulesPath)) << '\n';
     return 0;
 }

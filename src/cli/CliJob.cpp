@@ -1,11 +1,12 @@
 #include "cli/CliCommands.h"
 
+#include "common/Conversion.h"
 #include "common/IpParsers.h"
 #include "common/Paths.h"
+#include "common/SafeFile.h"
 #include "update/JobFile.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 namespace {
 
@@ -33,14 +34,14 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
                                                                      : nullptr;
         if (value) {
             if (args.isEmpty()) {
-                io.err << "gc20417-cli: " << arg << " needs a value\n" << kJobUsage;
+                io.err << "gc20417-cli: " << shownText(arg) << " needs a value\n" << kJobUsage;
                 return 2;
             }
             *value = args.takeFirst();
         } else if (folder.isEmpty() && !arg.startsWith(u'-')) {
             folder = arg;
         } else {
-            io.err << "gc20417-cli: unexpected argument '" << arg << "'\n" << kJobUsage;
+            io.err << "gc20417-cli: unexpected argument '" << shownText(arg) << "'\n" << kJobUsage;
             return 2;
         }
     }
@@ -54,17 +55,27 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
     // text that is no address never gets that far: nor does it here.
     IpBytes address{};
     if (Get_IP_Bytes(ip, address)) {
-        io.err << "gc20417-cli: --ip " << ip << " is not an IPv4 address (four numbers from 0 to 255 with dots)\n"
+        io.err << "gc20417-cli: --ip " << shownText(ip)
+               << " is not an IPv4 address (four numbers from 0 to 255 with dots)\n"
                << kJobUsage;
         return 2;
     }
-    if (!QFileInfo(folder).isDir()) {
-        io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+    if (!isFolderAt(folder)) {
+        io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
-    if (!QFileInfo(programFolder).isDir()) {
-        io.err << "gc20417-cli: no program folder at " << programFolder << '\n';
+    if (!isFolderAt(programFolder)) {
+        io.err << "gc20417-cli: no program folder at " << shownText(programFolder) << '\n';
         return 1;
+    }
+
+    // The job file is XML, which holds text: it cannot name a folder by
+    // bytes that are no UTF-8.
+    for (const QString& named : {folder, programFolder}) {
+        if (!isValidUtf8(pathBytes(named))) {
+            io.err << "gc20417-cli: the job file cannot name " << shownText(named) << ": the name is not UTF-8\n";
+            return 1;
+        }
     }
 
     // The octet texts as the update window holds them: the address split at
@@ -79,14 +90,14 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
     job.octets[3] = rest;
     job.updateOption = option.toInt();
     job.readBack = readBack == QStringLiteral("1");
-    job.Prog_Folder = QFileInfo(programFolder).absoluteFilePath();
+    job.Prog_Folder = absolutePathOf(programFolder);
     job.Master_Folder = joinPath(job.Prog_Folder, QStringLiteral("MASTER"));
-    job.Conf_Folder = QFileInfo(folder).absoluteFilePath();
+    job.Conf_Folder = absolutePathOf(folder);
     const WriteResult written = Compile_XML_Parameter_New_Boot(job);
     if (!written) {
-        io.err << "gc20417-cli: " << written.error << '\n';
+        io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote " << jobFilePath(job.Prog_Folder) << '\n';
+    io.out << "wrote " << shownText(jobFilePath(job.Prog_Folder)) << '\n';
     return 0;
 }

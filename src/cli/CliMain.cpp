@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "common/Paths.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -54,7 +56,10 @@ usage:
                                       UTF-8, CRLF line ends, a header line of
                                       field names, then rows 1 to the last
                                       row that is not fresh (no file: the
-                                      header line alone)
+                                      header line alone); a text that a
+                                      spreadsheet would take for a formula
+                                      (=, +, -, @, tab or CR first, not a
+                                      number) is written with ' before it
   gc20417-cli import DIR --list read|write FILE
                                       replace that list of
                                       DIR/S7_Protocol.xml with the rows of the
@@ -65,13 +70,15 @@ usage:
                                       a byte-order mark, CRLF or LF line ends,
                                       the columns in any order; a column it
                                       lacks takes the fresh value (Enable Y,
-                                      others empty). A refused FILE (not UTF-8
-                                      text, a header name that is no field or
-                                      comes twice, a line with more fields
-                                      than the header, broken quoting, more
-                                      than 512 rows, larger than 16 MB, no
-                                      header) is reported with its line and
-                                      column, and nothing is written
+                                      others empty); the ' export puts before
+                                      a formula-like text is taken off. A
+                                      refused FILE (not UTF-8 text, a header
+                                      name that is no field or comes twice, a
+                                      line with more fields than the header,
+                                      broken quoting, more than 512 rows,
+                                      larger than 16 MB, no header) is
+                                      reported with its line and column, and
+                                      nothing is written
   gc20417-cli report DIR --output FILE [--language LANGUAGE_FILE]
                                       write a report of the configuration in
                                       DIR to FILE, to print or to keep: title
@@ -111,7 +118,8 @@ int main(int argc, char* argv[])
     err.setEncoding(QStringConverter::Utf8);
     const CliStreams io{out, err};
 
-    QStringList args = QCoreApplication::arguments().mid(1);
+    // Paths as the bytes given, so a name that is no UTF-8 names its own file.
+    QStringList args = commandLineArguments(argc, argv);
     if (args.isEmpty()) {
         err << kUsage;
         return 2;
@@ -138,6 +146,6 @@ int main(int argc, char* argv[])
     if (command == QStringLiteral("import"))
         return runImportCommand(args, io);
 
-    err << "gc20417-cli: unknown command '" << command << "'\n\n" << kUsage;
+    err << "gc20417-cli: unknown command '" << shownText(command) << "'\n\n" << kUsage;
     return 2;
 }

@@ -9,16 +9,15 @@
 #include "s7access/S7ProtocolModel.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <memory>
 
 bool isConfigurationFolder(const QString& folder, CliStreams io)
 {
-    if (QFileInfo(folder).isDir())
+    if (isFolderAt(folder))
         return true;
-    io.err << "gc20417-cli: no configuration folder at " << folder << '\n';
+    io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
     return false;
 }
 
@@ -27,7 +26,8 @@ bool readWhole(const QString& path, QByteArray& bytes, CliStreams io)
     const ReadResult read = readWholeFile(path);
     if (read.status != ReadResult::Status::Read) {
         io.err << "gc20417-cli: "
-               << (read.status == ReadResult::Status::Missing ? QStringLiteral("no file at ") + path : read.error)
+               << shownText(read.status == ReadResult::Status::Missing ? QStringLiteral("no file at ") + path
+                                                                       : read.error)
                << '\n';
         return false;
     }
@@ -48,16 +48,16 @@ int runCompileCommand(const QStringList& args, CliStreams io)
         return 1;
     const CompileResult compiled = Compile_Images(parGenPath(folder), s7ProtocolPath(folder));
     if (!compiled.ok) {
-        io.err << "gc20417-cli: " << compiled.error << '\n';
+        io.err << "gc20417-cli: " << shownText(compiled.error) << '\n';
         return 1;
     }
     const WriteResult written = Write_Bank_Files(compiled.images, folder);
     if (!written) {
-        io.err << "gc20417-cli: " << written.error << '\n';
+        io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote " << bank1Path(folder) << " and " << bank2Path(folder) << " (" << compiled.images.ruleCount
-           << " rules)\n";
+    io.out << "wrote " << shownText(bank1Path(folder)) << " and " << shownText(bank2Path(folder)) << " ("
+           << compiled.images.ruleCount << " rules)\n";
     return 0;
 }
 
@@ -76,13 +76,13 @@ int runValidateCommand(const QStringList& args, CliStreams io)
 
     const ParGenLoad parameters = LoadParGen(parGenPath(folder));
     if (!parameters.ok()) {
-        io.err << "gc20417-cli: " << parameters.error << '\n';
+        io.err << "gc20417-cli: " << shownText(parameters.error) << '\n';
         return 2;
     }
     auto rules = std::make_unique<S7ProtocolModel>();
     const S7LoadResult loaded = rules->Load(s7ProtocolPath(folder));
     if (!loaded.ok()) {
-        io.err << "gc20417-cli: " << loaded.error << '\n';
+        io.err << "gc20417-cli: " << shownText(loaded.error) << '\n';
         return 2;
     }
 
@@ -90,12 +90,12 @@ int runValidateCommand(const QStringList& args, CliStreams io)
     texts.Fill_Default_Texts();
     const ParGenCheck checked = Controllo_Dati(parameters.model);
     if (!checked) {
-        io.out << texts.text(checked.messageIndex) << '\n';
+        io.out << shownText(texts.text(checked.messageIndex)) << '\n';
         return 1;
     }
     const S7CheckResult s7 = rules->Controllo_dati(texts);
     if (!s7.ok) {
-        io.out << s7.message << '\n';
+        io.out << shownText(s7.message) << '\n';
         return 1;
     }
     return 0;
@@ -126,11 +126,11 @@ int runInspectCommand(const QStringList& arguments, CliStreams io)
         return 1;
     const DecodeResult decoded = decodeBanks(bank1, bank2);
     if (!decoded.ok) {
-        io.err << "gc20417-cli: " << decoded.error << '\n';
+        io.err << "gc20417-cli: " << shownText(decoded.error) << '\n';
         return 1;
     }
     if (json)
-        io.out << QString::fromUtf8(QJsonDocument(decodedBanksToJson(decoded.banks)).toJson(QJsonDocument::Indented));
+        io.out << shownJson(QJsonDocument(decodedBanksToJson(decoded.banks)));
     else
         io.out << formatDecodedBanks(decoded.banks);
     return 0;

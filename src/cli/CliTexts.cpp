@@ -1,8 +1,8 @@
 #include "cli/CliCommands.h"
 
+#include "common/SafeFile.h"
 #include "lang/TextTable.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -18,16 +18,15 @@ int runTextsCommand(const QStringList& args, CliStreams io)
     table.Fill_Default_Texts();
     if (!args.isEmpty()) {
         const QString& path = args.first();
-        if (!QFileInfo(path).isFile()) {
-            io.err << "gc20417-cli: no language file at " << path << '\n';
+        if (!plainFileSize(path)) {
+            io.err << "gc20417-cli: no language file at " << shownText(path) << '\n';
             return 1;
         }
         if (!table.Load_Lang_File(path)) {
-            io.err << "gc20417-cli: cannot read language file " << path << '\n';
+            io.err << "gc20417-cli: cannot read language file " << shownText(path) << '\n';
             return 1;
         }
     }
-    io.out << QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(table.entries())).toJson(QJsonDocument::Indented));
+    io.out << shownJson(QJsonDocument(QJsonArray::fromStringList(table.entries())));
     return 0;
 }

@@ -1,5 +1,58 @@
 #include "common/Paths.h"
 
+#include <QCoreApplication>
+
+#ifndef Q_OS_WIN
+#include <climits>
+#include <unistd.h>
+#endif
+
+#ifndef Q_OS_WIN
+namespace {
+
+// Where pathFromBytes keeps a byte that is no UTF-8.
+constexpr char16_t Kept_Byte_Base = 0xDC00;
+
+// The code point of the UTF-8 sequence at p and its length, or a length of 0
+// when the bytes there are no UTF-8 (overlong forms and encoded surrogates
+// included).
+int utf8Sequence(const unsigned char* p, const unsigned char* end, char32_t& code)
+{
+    const unsigned lead = p[0];
+    int length = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+        return 0;
+    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+#endif
+
 bool isPortableFolderName(const QString& name)
 {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
@@ -21,4 +74,82 @@ bool isPortableFolderName(const QString& name)
     if (base.size() == 4 && (base.startsWith(u"COM") || base.startsWith(u"LPT")) && base[3] >= u'1' && base[3] <= u'9')
         return false;
     return true;
+}
+
+QString pathFromBytes(QByteArrayView bytes)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(bytes);
+#else
+    QString path;
+    path.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        char32_t code = 0;
+        const int length = utf8Sequence(p, end, code);
+        if (length == 0) {
+            path += QChar(char16_t(Kept_Byte_Base + *p));
+            ++p;
+            continue;
+        }
+        const char32_t one[1] = {code};
+        path += QString::fromUcs4(one, 1);
+        p += length;
+    }
+    return path;
+#endif
+}
+
+QByteArray pathBytes(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    QByteArray bytes;
+    bytes.reserve(path.size());
+    qsizetype run = 0; // start of the text not yet converted
+    const auto flush = [&](qsizetype to) {
+        bytes += QStringView(path).sliced(run, to - run).toUtf8();
+        run = to + 1;
+    };
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        // A lone one: as the second half of a pair it is part of a character.
+        const char16_t unit = path[i].unicode();
+        if (unit >= Kept_Byte_Base + 0x80 && unit <= Kept_Byte_Base + 0xFF &&
+            (i == 0 || !path[i - 1].isHighSurrogate())) {
+            flush(i);
+            bytes += char(unit - Kept_Byte_Base);
+        }
+    }
+    flush(path.size());
+    return bytes;
+#endif
+}
+
+QStringList commandLineArguments(int argc, char** argv)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc)
+    Q_UNUSED(argv)
+    return QCoreApplication::arguments().mid(1);
+#else
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(pathFromBytes(argv[i]));
+    return arguments;
+#endif
+}
+
+QString absolutePathOf(const QString& path)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+#ifdef Q_OS_WIN
+    const QString current = QDir::currentPath();
+#else
+    char buffer[PATH_MAX];
+    const QString current = ::getcwd(buffer, sizeof buffer) ? pathFromBytes(buffer) : QDir::currentPath();
+#endif
+    return QDir::cleanPath(current + QLatin1Char('/') + path);
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,36 +29,28 @@ WriteResult failed(const QString& path, const QString& reason)
     return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-bool isLink(const QFileInfo& info)
-{
-    return info.isSymLink() || info.isJunction();
-}
-
 WriteResult linkRefused(const QString& path)
 {
     return failed(path, QStringLiteral("it is a symbolic link, and the program writes no file through a link, so "
                                        "that nothing elsewhere is changed. Put a plain file or folder in its place."));
 }
 
-// A system may take only part of a write (a full disk, a size limit); the
-// next call then fails and leaves the system's text in the error string.
-bool writeAll(QIODevice& device, const QByteArray& data)
+// What is at a path: the entry itself, a link not followed, or what it names
+// with links followed (as QFileInfo's isDir and isFile tell).
+struct Entry
 {
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 n = device.write(data.constData() + written, data.size() - written);
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
+    bool exists = false;
+    bool link = false;
+    bool folder = false;
+    bool file = false; // a plain file
+    qint64 size = 0;
+};
 
-// What an entry is, without following a link.
+Entry entryAt(const QString& path, bool followLinks);
+
 bool entryExists(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || isLink(info);
+    return entryAt(path, false).exists;
 }
 
 // The small file-system steps of replaceFilesTogether, each with the
@@ -69,14 +63,67 @@ enum class Exchange
 };
 
 #ifdef Q_OS_UNIX
+// Every step goes by the path's own bytes, so a name that is no UTF-8 (from
+// the command line) is found and written as it is.
 QByteArray encoded(const QString& path)
 {
-    return QFile::encodeName(path);
+    return pathBytes(path);
 }
 
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+Entry entryAt(const QString& path, bool followLinks)
+{
+    struct stat info;
+    Entry entry;
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return entry;
+    entry.exists = true;
+    entry.link = S_ISLNK(info.st_mode);
+    if (entry.link && (!followLinks || ::stat(encoded(path).constData(), &info) != 0))
+        return entry;
+    entry.folder = S_ISDIR(info.st_mode);
+    entry.file = S_ISREG(info.st_mode);
+    entry.size = entry.file ? qint64(info.st_size) : 0;
+    return entry;
+}
+
+// The names in a folder, hidden ones included, sorted.
+QStringList entriesOf(const QString& folder)
+{
+    QStringList names;
+    DIR* listing = ::opendir(encoded(folder).constData());
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(pathFromBytes(name));
+    }
+    ::closedir(listing);
+    names.sort();
+    return names;
+}
+
+void removeEntry(const QString& path)
+{
+    ::unlink(encoded(path).constData());
+}
+
+// Whether the plain file at path may be written: the system says so by
+// opening it for appending, which changes nothing.
+bool mayWrite(const QString& path, QString* error)
+{
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        *error = systemText(errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 bool makeFolder(const QString& path, QString* error)
@@ -128,8 +175,9 @@ void setMode(const QString& path, int mode)
 }
 
 // Creates the file at path (which must not exist yet) with data; mode is
-// taken over from the file it will replace.
-bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString* error)
+// taken over from the file it will replace. durable: the data is on the disk
+// before this returns.
+bool writeNewFile(const QString& path, const QByteArray& data, int mode, bool durable, QString* error)
 {
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
@@ -145,12 +193,17 @@ bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString
         ok = n > 0;
         written += ok ? n : 0;
     }
+    if (ok && durable && ::fdatasync(fd) != 0)
+        ok = false;
     if (!ok)
         *error = systemText(errno);
     if (::close(fd) != 0 && ok) {
         *error = systemText(errno);
         ok = false;
     }
+    // Half a file is no use to anyone.
+    if (!ok)
+        ::unlink(encoded(path).constData());
     return ok;
 }
 
@@ -161,7 +214,112 @@ bool folderWritable(const QString& path, QString* error)
     *error = systemText(errno);
     return false;
 }
+
+// ".S7_Protocol.xml.Ab12Cd": beside the file, a name nobody else uses.
+QString temporaryNameFor(const QString& path)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return path + QLatin1Char('.') + suffix;
+}
+
+// The new data in a temporary file beside the old one, on the disk, then
+// renamed over it, as QSaveFile does (which knows a path only as UTF-8).
+bool replaceFile(const QString& path, const QByteArray& data, QString* error)
+{
+    const int mode = modeOf(path);
+    QString temporary = temporaryNameFor(path);
+    while (entryExists(temporary))
+        temporary = temporaryNameFor(path);
+    if (!writeNewFile(temporary, data, mode, true, error))
+        return false;
+    if (!renameEntry(temporary, path, error)) {
+        removeEntry(temporary);
+        return false;
+    }
+    return true;
+}
+
+// Reads the file at path, stopping past maxBytes (when not negative).
+bool readFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& tooLarge, QString* error)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *error = systemText(errno);
+        return false;
+    }
+    char chunk[64 * 1024];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = systemText(errno);
+            ok = false;
+        }
+        if (n <= 0)
+            break;
+        bytes.append(chunk, qsizetype(n));
+        if (maxBytes >= 0 && bytes.size() > maxBytes) {
+            tooLarge = true;
+            ok = false;
+            break;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 #else
+// A system may take only part of a write (a full disk, a size limit); the
+// next call then fails and leaves the system's text in the error string.
+bool writeAll(QIODevice& device, const QByteArray& data)
+{
+    qint64 written = 0;
+    while (written < data.size()) {
+        const qint64 n = device.write(data.constData() + written, data.size() - written);
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+Entry entryAt(const QString& path, bool followLinks)
+{
+    const QFileInfo info(path);
+    Entry entry;
+    entry.link = info.isSymLink() || info.isJunction();
+    entry.exists = info.exists() || entry.link;
+    if (entry.link && !followLinks)
+        return entry;
+    entry.folder = info.isDir();
+    entry.file = info.isFile();
+    entry.size = entry.file ? info.size() : 0;
+    return entry;
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+void removeEntry(const QString& path)
+{
+    QFile::remove(path);
+}
+
+bool mayWrite(const QString& path, QString* error)
+{
+    QFile existing(path);
+    if (existing.open(QIODevice::WriteOnly | QIODevice::Append))
+        return true;
+    *error = existing.errorString();
+    return false;
+}
+
 bool makeFolder(const QString& path, QString* error)
 {
     if (QDir().mkdir(path))
@@ -190,7 +348,7 @@ int modeOf(const QString&)
 
 void setMode(const QString&, int) {}
 
-bool writeNewFile(const QString& path, const QByteArray& data, int, QString* error)
+bool writeNewFile(const QString& path, const QByteArray& data, int, bool, QString* error)
 {
     QFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && writeAll(file, data) && file.flush();
@@ -204,6 +362,43 @@ bool folderWritable(const QString& path, QString* error)
     if (QFileInfo(path).isWritable())
         return true;
     *error = QStringLiteral("it is read-only");
+    return false;
+}
+
+// Unbuffered, so a failing write is seen at once with its own text rather
+// than at commit, where a failed flush could still rename a short file. A
+// file not committed is discarded when the QSaveFile goes away.
+bool replaceFile(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile save(path);
+    if (save.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(save, data) && save.commit())
+        return true;
+    *error = save.errorString();
+    return false;
+}
+
+bool readFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& tooLarge, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // Read in chunks and stop past the limit, even if the file grew
+    // meanwhile. (QIODevice::read(limit) would reserve the whole limit
+    // for every small file.)
+    char chunk[64 * 1024];
+    qint64 n = 0;
+    while ((n = file.read(chunk, sizeof chunk)) > 0) {
+        bytes.append(chunk, static_cast<qsizetype>(n));
+        if (maxBytes >= 0 && bytes.size() > maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+    }
+    if (n >= 0 && file.error() == QFileDevice::NoError)
+        return true;
+    *error = file.errorString();
     return false;
 }
 #endif
@@ -220,7 +415,11 @@ QString siblingFolder(const QString& folder, const QString& role)
 void removeTree(const QString& path)
 {
     std::error_code ignored;
+#ifdef Q_OS_UNIX
+    std::filesystem::remove_all(std::filesystem::path(encoded(path).toStdString()), ignored);
+#else
     std::filesystem::remove_all(std::filesystem::path(path.toStdU16String()), ignored);
+#endif
 }
 
 // The files replaced, and the temporary files an earlier kind of write
@@ -249,8 +448,7 @@ bool isReplacedFile(const QString& name, const QStringList& replaced)
 void disposeOfOldFolder(const QString& old, const QString& folder, const QStringList& replaced,
                         const std::function<bool(PairWriteStep)>& stopped)
 {
-    const QStringList entries =
-        QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = entriesOf(old);
     bool allBack = true;
     QString ignored;
     for (const QString& name : entries) {
@@ -267,7 +465,7 @@ void disposeOfOldFolder(const QString& old, const QString& folder, const QString
     }
     for (const QString& name : entries) {
         if (isReplacedFile(name, replaced))
-            QFile::remove(joinPath(old, name));
+            removeEntry(joinPath(old, name));
     }
     const QFileInfo info(folder);
     for (int n = 1; n < 100; ++n) {
@@ -285,14 +483,14 @@ void recoverInterruptedWrite(const QString& folder, const QString& fresh, const 
                              const QStringList& replaced)
 {
     QString ignored;
-    if (!entryExists(folder) && QFileInfo(aside).isDir() && !isLink(QFileInfo(aside)))
+    if (!entryExists(folder) && entryAt(aside, false).folder)
         renameEntry(aside, folder, &ignored);
     for (const QString& leftover : {fresh, aside}) {
-        const QFileInfo info(leftover);
-        if (info.isDir() && !isLink(info))
+        const Entry entry = entryAt(leftover, false);
+        if (entry.folder)
             disposeOfOldFolder(leftover, folder, replaced, [](PairWriteStep) { return false; });
-        else if (entryExists(leftover))
-            QFile::remove(leftover); // not ours to look into: a link goes, its target stays
+        else if (entry.exists)
+            removeEntry(leftover); // not ours to look into: a link goes, its target stays
     }
 }
 
@@ -300,19 +498,19 @@ void recoverInterruptedWrite(const QString& folder, const QString& fresh, const 
 
 WriteResult checkReplaceable(const QString& path)
 {
-    const QFileInfo info(path);
-    if (isLink(info))
+    const Entry entry = entryAt(path, false);
+    if (entry.link)
         return linkRefused(path);
-    if (!info.exists())
+    if (!entry.exists)
         return WriteResult::success();
-    if (info.isDir())
+    if (entry.folder)
         return failed(path, QStringLiteral("it is a folder"));
     // A pipe or a device would block or take the data somewhere else.
-    if (!info.isFile())
+    if (!entry.file)
         return failed(path, QStringLiteral("it is not a plain file"));
-    QFile existing(path);
-    if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
-        return failed(path, existing.errorString());
+    QString error;
+    if (!mayWrite(path, &error))
+        return failed(path, error);
     return WriteResult::success();
 }
 
@@ -320,12 +518,9 @@ WriteResult writeFileSafely(const QString& path, const QByteArray& data)
 {
     if (const WriteResult refusal = checkReplaceable(path); !refusal)
         return refusal;
-    // Unbuffered, so a failing write is seen at once with its own text rather
-    // than at commit, where a failed flush could still rename a short file.
-    // A file not committed is discarded when the QSaveFile goes away.
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(save, data) || !save.commit())
-        return failed(path, save.errorString());
+    QString error;
+    if (!replaceFile(path, data, &error))
+        return failed(path, error);
     return WriteResult::success();
 }
 
@@ -340,14 +535,14 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
         names.append(file.path);
     const auto target = [&folder](const FileContent& file) { return joinPath(folder, file.path); };
 
-    if (isLink(QFileInfo(folder)))
+    if (entryAt(folder, false).link)
         return linkRefused(folder);
     recoverInterruptedWrite(folder, fresh, aside, names);
 
-    const QFileInfo folderInfo(folder);
-    const bool folderExists = folderInfo.exists();
+    const Entry folderEntry = entryAt(folder, false);
+    const bool folderExists = folderEntry.exists;
     QString error;
-    if (folderExists && !folderInfo.isDir())
+    if (folderExists && !folderEntry.folder)
         return failed(folder, QStringLiteral("it is not a folder"));
     // A folder the user made read-only is not replaced behind their back.
     if (folderExists && !folderWritable(folder, &error))
@@ -363,7 +558,7 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
     if (stopped(PairWriteStep::FreshFolderMade))
         return interrupted;
     for (const FileContent& file : files) {
-        if (!writeNewFile(joinPath(fresh, file.path), file.data, modeOf(target(file)), &error)) {
+        if (!writeNewFile(joinPath(fresh, file.path), file.data, modeOf(target(file)), false, &error)) {
             removeTree(fresh);
             return failed(target(file), error);
         }
@@ -416,7 +611,7 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
 
 WriteResult keepBackupCopy(const QString& path)
 {
-    if (isLink(QFileInfo(path)))
+    if (entryAt(path, false).link)
         return linkRefused(path);
     const ReadResult original = readWholeFile(path, -1);
     if (original.status == ReadResult::Status::Missing)
@@ -429,42 +624,40 @@ WriteResult keepBackupCopy(const QString& path)
 ReadResult readWholeFile(const QString& path, qint64 maxBytes)
 {
     ReadResult result;
-    const QFileInfo info(path);
-    if (!info.isFile())
+    const Entry entry = entryAt(path, true);
+    if (!entry.file)
         return result;
     result.status = ReadResult::Status::Failed;
     const QString where = QDir::toNativeSeparators(path);
-    if (maxBytes >= 0 && info.size() > maxBytes) {
+    if (maxBytes >= 0 && entry.size > maxBytes) {
         result.error = QStringLiteral("\"%1\" holds %2 bytes, more than any file of this program (at most %3)")
                            .arg(where)
-                           .arg(info.size())
+                           .arg(entry.size)
                            .arg(maxBytes);
         return result;
     }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        // Read in chunks and stop past the limit, even if the file grew
-        // meanwhile. (QIODevice::read(limit) would reserve the whole limit
-        // for every small file.)
-        result.bytes.reserve(static_cast<qsizetype>(info.size()));
-        char chunk[64 * 1024];
-        bool tooLarge = false;
-        qint64 n = 0;
-        while ((n = file.read(chunk, sizeof chunk)) > 0) {
-            result.bytes.append(chunk, static_cast<qsizetype>(n));
-            if (maxBytes >= 0 && result.bytes.size() > maxBytes) {
-                tooLarge = true;
-                break;
-            }
-        }
-        if (n >= 0 && !tooLarge && file.error() == QFileDevice::NoError) {
-            result.status = ReadResult::Status::Read;
-            return result;
-        }
+    result.bytes.reserve(static_cast<qsizetype>(entry.size));
+    bool tooLarge = false;
+    QString error;
+    if (readFile(path, maxBytes, result.bytes, tooLarge, &error)) {
+        result.status = ReadResult::Status::Read;
+        return result;
     }
     result.bytes.clear();
     result.error =
-        QStringLiteral("Cannot read \"%1\": %2")
-            .arg(where, file.error() == QFileDevice::NoError ? QStringLiteral("it is too large") : file.errorString());
+        QStringLiteral("Cannot read \"%1\": %2").arg(where, tooLarge ? QStringLiteral("it is too large") : error);
     return result;
+}
+
+bool isFolderAt(const QString& path)
+{
+    return entryAt(path, true).folder;
+}
+
+std::optional<qint64> plainFileSize(const QString& path)
+{
+    const Entry entry = entryAt(path, true);
+    if (!entry.file)
+        return std::nullopt;
+    return entry.size;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // The outcome of a write: success, or the system's own text for the failure.
 struct WriteResult
@@ -95,6 +96,14 @@ struct ReadResult
 
 // Reads a whole file of at most maxBytes bytes.
 ReadResult readWholeFile(const QString& path, qint64 maxBytes = Max_Read_File_Size);
+
+// Whether path names a folder; the size of the plain file it names, or
+// nothing. Links are followed, as QFileInfo's isDir and isFile follow them.
+// Like every function here they go by the path's own bytes (pathBytes in
+// Paths.h), so a name that is no UTF-8 is found too, where QFileInfo would
+// look for another one.
+bool isFolderAt(const QString& path);
+std::optional<qint64> plainFileSize(const QString& path);
 
 // What a loader reads: the bytes of a file (or that there is none, or why it
 // could not be read) and its path, for the messages. Every loader takes one,

@@ -1,6 +1,7 @@
 #include "image/BankDecode.h"
 
 #include "common/IpParsers.h"
+#include "common/ShownText.h"
 #include "image/ParBlockLayout.h"
 #include "image/RuleCodes.h"
 #include "image/RuleTable.h"
@@ -129,8 +130,10 @@ QString formatDecodedBanks(const DecodedBanks& banks)
 {
     QString out;
     out += QStringLiteral("bank1.bin: parameter block\n");
+    // A text field holds whatever bytes the file holds (the device name
+    // among them): shown escaped, they cannot act on the terminal.
     for (const DecodedBlockField& field : banks.block)
-        out += QStringLiteral("  %1 %2  %3\n").arg(field.offset, 4).arg(field.name, -20).arg(field.value);
+        out += QStringLiteral("  %1 %2  %3\n").arg(field.offset, 4).arg(field.name, -20).arg(shownText(field.value));
     out += QStringLiteral("  checksum %1 (computed %2): %3\n")
                .arg(banks.storedChecksum)
                .arg(banks.computedChecksum)

@@ -64,6 +64,7 @@ struct DecodeResult
 // Decodes a pair of images; fails when a size is not 2048 or 28672.
 DecodeResult decodeBanks(const QByteArray& bank1, const QByteArray& bank2);
 
-// The decoded images as readable text, and as JSON.
+// The decoded images as readable text (the texts of the block shown as
+// shownText shows them), and as JSON (the texts as they are).
 QString formatDecodedBanks(const DecodedBanks& banks);
 QJsonObject decodedBanksToJson(const DecodedBanks& banks);

@@ -3,6 +3,8 @@
 #include "app/SharedState.h"
 #include "common/Conversion.h"
 #include "common/IpParsers.h"
+#include "common/Paths.h"
+#include "common/ShownText.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/BankDecode.h"
 #include "image/Compile.h"
@@ -194,6 +196,49 @@ void addImage(ConfigReport& report, const BankImages& images, const S7ProtocolMo
     };
 }
 
+// Every text of the report as the page and the paper show it (shownText): a
+// language file, the device name or a Mnemonic may hold control characters,
+// which no XML page can hold and which paper shows as nothing, or a
+// bidirectional override, which would print the text after it reversed.
+void showEscaped(ConfigReport& report)
+{
+    const auto fields = [](std::vector<ReportField>& list) {
+        for (ReportField& field : list) {
+            field.label = shownText(field.label);
+            field.value = shownText(field.value);
+        }
+    };
+    const auto table = [](ReportTable& grid) {
+        for (QString& header : grid.headers)
+            header = shownText(header);
+        for (ReportTable::Row& row : grid.rows) {
+            for (QString& cell : row.cells)
+                cell = shownText(cell);
+        }
+    };
+    for (QString* text :
+         {&report.title, &report.configurationName, &report.dateTime, &report.parametersTitle, &report.connectionsTitle,
+          &report.connectionsSummary, &report.disabledNote, &report.mapTitle, &report.sharedBytesLegend,
+          &report.findingsTitle, &report.imageTitle, &report.imageNote, &report.compileError})
+        *text = shownText(*text);
+    fields(report.titleFields);
+    for (ReportGroup& group : report.parameters) {
+        group.title = shownText(group.title);
+        fields(group.fields);
+    }
+    table(report.connections);
+    for (ReportRules& rules : report.rules) {
+        rules.title = shownText(rules.title);
+        rules.summary = shownText(rules.summary);
+        table(rules.table);
+    }
+    for (ReportMap& map : report.maps)
+        map.title = shownText(map.title);
+    for (QString& finding : report.findings)
+        finding = shownText(finding);
+    fields(report.imageFields);
+}
+
 } // namespace
 
 bool hasDimmedRows(const ReportTable& table)
@@ -235,7 +280,7 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
         shownField(texts.text(Text_Report_Program),
                    Shared_State::SW_Title.trimmed() + QLatin1Char(' ') + Shared_State::SW_Version),
         shownField(texts.text(Text_Report_Date), report.dateTime),
-        shownField(texts.text(Text_Report_Folder), QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())),
+        shownField(texts.text(Text_Report_Folder), QDir::toNativeSeparators(absolutePathOf(folder))),
     };
 
     report.parametersTitle = texts.text(Text_Set_Communication);
@@ -260,6 +305,7 @@ ReportBuild buildConfigReport(const FileBytes& parGenFile, const FileBytes& rule
         addImage(report, compiled.images, *rules, texts);
     else
         report.compileError = texts.text(Text_Report_Not_Compiled) + compiled.error;
+    showEscaped(report);
     build.ok = true;
     return build;
 }

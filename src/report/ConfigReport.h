@@ -13,8 +13,9 @@
 class TextTable;
 
 // The report of one configuration, every text already in the active
-// language: what the HTML page and the PDF both print, section by section, so
-// the two cannot tell different stories.
+// language and as shownText shows it (a control character or a bidirectional
+// override escaped): what the HTML page and the PDF both print, section by
+// section, so the two cannot tell different stories.
 
 struct ReportField
 {

@@ -1,12 +1,14 @@
 #include "report/ReportCommand.h"
 
+#include "common/Paths.h"
+#include "common/SafeFile.h"
+#include "common/ShownText.h"
 #include "lang/TextTable.h"
 #include "report/ConfigReport.h"
 #include "report/ReportPdf.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -38,29 +40,29 @@ int reportMain(const QStringList& arguments, QTextStream& err)
     if (folder.isEmpty() || output.isEmpty())
         return usage();
     if (reportFormatOf(output) == ReportFormat::Unknown) {
-        err << "gc20417-cli: the report file name must end in .pdf or .html: " << output << '\n';
+        err << "gc20417-cli: the report file name must end in .pdf or .html: " << shownText(output) << '\n';
         return 2;
     }
-    if (!QFileInfo(folder).isDir()) {
-        err << "gc20417-cli: no configuration folder at " << folder << '\n';
+    if (!isFolderAt(folder)) {
+        err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
     TextTable texts;
     texts.Fill_Default_Texts();
-    if (!language.isEmpty() && (!QFileInfo(language).isFile() || !texts.Load_Lang_File(language))) {
-        err << "gc20417-cli: cannot read language file " << language << '\n';
+    if (!language.isEmpty() && (!plainFileSize(language) || !texts.Load_Lang_File(language))) {
+        err << "gc20417-cli: cannot read language file " << shownText(language) << '\n';
         return 1;
     }
     const ReportBuild build = buildConfigReport(folder, texts, QDateTime::currentDateTime());
     if (!build.ok) {
-        err << "gc20417-cli: " << build.error << '\n';
+        err << "gc20417-cli: " << shownText(build.error) << '\n';
         return 1;
     }
     if (!build.report.compileError.isEmpty())
-        err << "gc20417-cli: warning: " << build.report.compileError << '\n';
+        err << "gc20417-cli: warning: " << shownText(build.report.compileError) << '\n';
     const WriteResult written = writeReportFile(build.report, output);
     if (!written) {
-        err << "gc20417-cli: " << written.error << '\n';
+        err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
     return 0;
@@ -86,8 +88,9 @@ extern "C" Q_DECL_EXPORT int gc20417_report_main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);
-    // arguments() holds the program and the command's name before its own.
-    return reportMain(QCoreApplication::arguments().mid(2), err);
+    // Paths as the bytes given, so a name that is no UTF-8 names its own
+    // file; the command's name comes before its own arguments.
+    return reportMain(commandLineArguments(argc, argv).mid(1), err);
 }
 
 // The command line calls through this type; a change on either side must not

@@ -1,5 +1,7 @@
 #include "report/ReportHtml.h"
 
+#include "common/ShownText.h"
+
 namespace {
 
 // Printed, the page follows the PDF: A4 upright, each rule table on sheets
@@ -36,9 +38,11 @@ p.error { color: #b00; font-weight: bold; }
 .legend svg { vertical-align: middle; margin-right: 0.4em; }
 )";
 
+// The report's texts are escaped for showing already; escaping again changes
+// nothing and keeps the page well-formed XML whatever it is handed.
 QString esc(const QString& text)
 {
-    return text.toHtmlEscaped();
+    return shownText(text).toHtmlEscaped();
 }
 
 QString colour(MapColour c)

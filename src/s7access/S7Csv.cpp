@@ -243,14 +243,68 @@ bool needsQuotes(const QString& text)
                        [](QChar c) { return c == u',' || c == u'"' || c == u'\r' || c == u'\n'; });
 }
 
+// A sign, digits and at most one decimal point or comma with digits after it:
+// a number to any spreadsheet, never a formula.
+bool isSignedNumber(QStringView text)
+{
+    qsizetype i = 1; // past the sign
+    const auto digits = [&text, &i] {
+        const qsizetype start = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9')
+            ++i;
+        return i > start;
+    };
+    if (!digits())
+        return false;
+    if (i < text.size() && (text[i] == u'.' || text[i] == u',')) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+// Whether a spreadsheet could take the text of a cell for a formula: it
+// begins with = + - or @, or with a tab or CR (which some strip before they
+// look), and it is no plain number such as "-5" or "+3".
+bool readsAsFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first == u'=' || first == u'@' || first == u'\t' || first == u'\r')
+        return true;
+    return (first == u'+' || first == u'-') && !isSignedNumber(text);
+}
+
+// Such a text is written with a leading apostrophe, which spreadsheets read as
+// "this is text"; so is one that already begins with apostrophes before such
+// a text, so that the reader can always take exactly one off and give back
+// the text as it was.
+bool needsFormulaGuard(QStringView text)
+{
+    qsizetype quotes = 0;
+    while (quotes < text.size() && text[quotes] == u'\'')
+        ++quotes;
+    return readsAsFormula(text.sliced(quotes));
+}
+
+QString withoutFormulaGuard(QString text)
+{
+    if (text.startsWith(u'\'') && needsFormulaGuard(QStringView(text).sliced(1)))
+        text.remove(0, 1);
+    return text;
+}
+
 void appendCsvField(QByteArray& out, const QString& text)
 {
+    const QByteArray bytes = needsFormulaGuard(text) ? "'" + text.toUtf8() : text.toUtf8();
     if (!needsQuotes(text)) {
-        out += text.toUtf8();
+        out += bytes;
         return;
     }
     out += '"';
-    out += text.toUtf8().replace("\"", "\"\"");
+    out += QByteArray(bytes).replace("\"", "\"\"");
     out += '"';
 }
 
@@ -410,7 +464,7 @@ S7CsvRows s7ListFromCsv(QByteArrayView bytes, S7ListKind kind)
                 return refused(S7CsvError{S7CsvError::Kind::TooManyFields, scanner.line(), column, {}});
             if (std::optional<S7CsvError> error = scanner.readField(column, field))
                 return refused(*error);
-            row[fieldOfColumn[static_cast<std::size_t>(column - 1)]] = decoder.decode(field.bytes);
+            row[fieldOfColumn[static_cast<std::size_t>(column - 1)]] = withoutFormulaGuard(decoder.decode(field.bytes));
         } while (field.ending == CsvScanner::Ending::Separator);
 
         result.rows.insert(result.rows.end(), static_cast<std::size_t>(emptyLines), fresh);

@@ -19,8 +19,11 @@ class TextTable;
 // after every line. The first line names the list's fields (the attribute
 // names of S7_Protocol.xml) in the list's order; then one line per rule, from
 // rule 1 to the last rule that is not fresh, every field exactly as the list
-// holds it. A field is quoted, its quotes doubled, when it holds a comma, a
-// quote, CR or LF.
+// holds it, but for one thing: a text a spreadsheet would take for a formula
+// (it begins with = + - @, a tab or CR, and is no plain number such as "-5")
+// is written with an apostrophe before it, so opening the file runs nothing;
+// so is a text that begins with apostrophes before such a text. A field is
+// quoted, its quotes doubled, when it holds a comma, a quote, CR or LF.
 //
 // Read:
 // - The separator is a comma or a semicolon: the first of the two met outside
@@ -35,7 +38,10 @@ class TextTable;
 //   fresh value (Enable "Y", every other field empty). Empty lines before the
 //   header line are skipped.
 // - Every other text is kept exactly, blanks included, and not checked: the
-//   editor's checks run when the list is saved, as for typed texts.
+//   editor's checks run when the list is saved, as for typed texts. Only the
+//   apostrophe the writer puts before a formula-like text is taken off again
+//   (exactly one, from a field that begins with an apostrophe followed by
+//   what the writer guards), so export then import gives back every text.
 // - A line with fewer fields than the header gives the missing fields their
 //   fresh values; an empty line (nothing between its line ends) is a fresh
 //   rule, so the rules after it keep their numbers. Empty lines after the

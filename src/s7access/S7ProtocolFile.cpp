@@ -1,8 +1,8 @@
+#include "common/Paths.h"
 #include "common/XmlDom.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <optional>
 
@@ -11,11 +11,6 @@ namespace {
 const QString Root_Name = QStringLiteral("S7_Protocol");
 const QString Row_Name = QStringLiteral("row");
 const QString Version_Comment = QStringLiteral("SW_VERSION = 1.004");
-
-QString absolutePath(const QString& path)
-{
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
 
 QString shownPath(const QString& path)
 {
@@ -105,7 +100,7 @@ S7LoadResult S7ProtocolModel::Load(const FileBytes& input)
         result.row = row;
         result.attribute = attribute;
         result.error = error;
-        m_incompleteFile = absolutePath(path);
+        m_incompleteFile = absolutePathOf(path);
         return result;
     };
 
@@ -160,7 +155,7 @@ S7LoadResult S7ProtocolModel::Load(const FileBytes& input)
     // Rows beyond the 512th are not in the lists, and the next save would
     // drop them from the file: keep the file as it is until then.
     if (result.readRowsNotLoaded > 0 || result.writeRowsNotLoaded > 0)
-        m_incompleteFile = absolutePath(path);
+        m_incompleteFile = absolutePathOf(path);
     return result;
 }
 
@@ -208,7 +203,7 @@ WriteResult S7ProtocolModel::Save(const QString& path)
         return refusal;
     // A file that was not read whole holds more than the lists: keep it aside
     // before its first replacement, and never replace it without that copy.
-    const bool keepCopy = !m_incompleteFile.isEmpty() && m_incompleteFile == absolutePath(path);
+    const bool keepCopy = !m_incompleteFile.isEmpty() && m_incompleteFile == absolutePathOf(path);
     if (keepCopy) {
         const WriteResult backup = keepBackupCopy(path);
         if (!backup) {

@@ -1,3 +1,6 @@
+#include "common/Paths.h"
+#include "common/SafeFile.h"
+#include "common/ShownText.h"
 #include "image/Compile.h"
 #include "params/ParGenModel.h"
 #include "s7access/S7Csv.h"
@@ -12,6 +15,15 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QtTest>
+
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace testsupport;
 
@@ -98,9 +110,49 @@ void fillTrickyTexts(S7ProtocolModel& rules)
     rules.readList().setField(2, S7Field::PLC_Address, QStringLiteral("10.0.0.2"));
     rules.readList().setField(2, S7Field::Enable, QStringLiteral("N"));
     rules.readList().setField(2, S7Field::Data_Type, QStringLiteral("semi;colon\nLF"));
+    rules.readList().setField(2, S7Field::Mnemonic, QStringLiteral("=1+1"));
     rules.writeList().setField(1, S7Field::OnChange, QStringLiteral("Y"));
     rules.writeList().setField(1, S7Field::Mnemonic, QStringLiteral("\"\"\u20ac\U0001D11E"));
 }
+
+#ifndef Q_OS_WIN
+struct RawRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The command line with arguments as bytes, which QProcess would take as
+// UTF-8 text and change.
+RawRun runCliWithBytes(const QList<QByteArray>& args)
+{
+    RawRun run;
+    QTemporaryDir streams;
+    const QByteArray outPath = QFile::encodeName(streams.filePath(QStringLiteral("out")));
+    const QByteArray errPath = QFile::encodeName(streams.filePath(QStringLiteral("err")));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QByteArray program = GC_CLI_PATH;
+    std::vector<char*> argv{program.data()};
+    QList<QByteArray> copies = args;
+    for (QByteArray& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+        return run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    run.out = readBytes(streams.filePath(QStringLiteral("out")));
+    run.err = readBytes(streams.filePath(QStringLiteral("err")));
+    return run;
+}
+#endif
 
 } // namespace
 
@@ -124,6 +176,8 @@ private Q_SLOTS:
     void checkReportsTheFindings();
     void checkRefusals_data();
     void checkRefusals();
+    void terminalGetsNoActingCharacters_data();
+    void terminalGetsNoActingCharacters();
     void jobWritesTheWindowsJob();
     void jobUsage_data();
     void jobUsage();
@@ -136,6 +190,8 @@ private Q_SLOTS:
     void importRefusalsWriteNothing_data();
     void importRefusalsWriteNothing();
     void csvRoundTripOnBytes();
+    void pathsThatAreNoUtf8_data();
+    void pathsThatAreNoUtf8();
 };
 
 void TestCli::helpAndUsage()
@@ -494,6 +550,86 @@ void TestCli::checkRefusals()
     }
 }
 
+void TestCli::terminalGetsNoActingCharacters_data()
+{
+    QTest::addColumn<QStringList>("args"); // "@": the configuration folder, "#": a language file
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("onStandardError");
+    QTest::addColumn<QByteArray>("shown");
+    const QString json = QStringLiteral("--json");
+    QTest::newRow("inspect, the device name")
+        << QStringList{"inspect", "@"} << 0 << false << QByteArray("Device_Name           \\x1b]0;owned\\x07\\u009b");
+    QTest::newRow("inspect --json, the device name")
+        << QStringList{"inspect", json, "@"} << 0 << false
+        << QByteArray("\"Device_Name\": \"\\u001b]0;owned\\u0007\\u009b\"");
+    QTest::newRow("validate, a loader's message quoting the file")
+        << QStringList{"validate", "@"} << 2 << true << QByteArray("Entity 'x\\u202e\\u009b2J' not declared");
+    QTest::newRow("check, a loader's message quoting the file")
+        << QStringList{"check", "@"} << 2 << true << QByteArray("Entity 'x\\u202e\\u009b2J' not declared");
+    QTest::newRow("check, a path") << QStringList{"check", "@/\x1b[2J"} << 2 << true
+                                   << QByteArray("no configuration folder at ");
+    QTest::newRow("texts, a language file's text")
+        << QStringList{"texts", "#"} << 0 << false << QByteArray("\"clear\\u001b[2J \\u202eright to left\"");
+}
+
+// Whatever a bank file, a configuration file, a language file or an argument
+// holds, what a command prints holds no control character (but the line
+// ends of its own layout) and no bidirectional override: each is escaped as
+// the text shows it, or as JSON escapes it.
+void TestCli::terminalGetsNoActingCharacters()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(bool, onStandardError);
+    QFETCH(QByteArray, shown);
+
+    Configuration configuration;
+    configuration.save();
+    QCOMPARE(runCli({QStringLiteral("compile"), configuration.folder()}).exitCode, 0);
+    // The device name as a bank file may hold it: any byte up to its 31st.
+    QByteArray bank1 = readBytes(bank1Path(configuration.folder()));
+    const qsizetype name = bank1.indexOf("press-7");
+    QVERIFY(name > 0);
+    bank1.replace(name, 11, QByteArray("\x1b]0;owned\x07\x9b"));
+    writeBytes(bank1Path(configuration.folder()), bank1);
+    // A reference to an undeclared entity, which the loader quotes.
+    writeBytes(configuration.path("ParGen.xml"), "<Par_Gen>&x\xE2\x80\xAE\xC2\x9B"
+                                                 "2J;</Par_Gen>");
+    const QString language = configuration.path("Hostile.lng");
+    writeBytes(language, "STR1 = clear\x1b[2J \xE2\x80\xAEright to left\r\n");
+    for (QString& arg : args) {
+        arg.replace(u'@', configuration.folder());
+        arg.replace(u'#', language);
+    }
+
+    const Run run = runCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    const QByteArray& printed = onStandardError ? run.err : run.out;
+    QVERIFY2(printed.contains(shown), printed.constData());
+    for (const QByteArray& stream : {run.out, run.err}) {
+        const QString text = QString::fromUtf8(stream);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            QVERIFY2(c == u'\n' || !isEscapedWhenShown(c.unicode()),
+                     qPrintable(QStringLiteral("U+%1 at %2").arg(c.unicode(), 4, 16).arg(i)));
+        }
+    }
+    if (args.contains(QStringLiteral("--json"))) {
+        const QJsonObject block = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("block")).toObject();
+        QCOMPARE(block.value(QStringLiteral("Device_Name")).toString(), QStringLiteral("\x1b]0;owned\x07\u009b"));
+    } else if (args.first() == u"texts") {
+        QCOMPARE(textsOf(run).at(1).toString(), QStringLiteral("clear\x1b[2J \u202eright to left"));
+    } else if (args.first() == u"check" && !args.last().endsWith(u"[2J")) {
+        QVERIFY(run.out.isEmpty());
+    }
+    if (args.last().endsWith(u"[2J"))
+        QVERIFY2(run.err.contains("\\x1b[2J"), run.err.constData());
+}
+
 void TestCli::jobWritesTheWindowsJob()
 {
     Configuration configuration;
@@ -565,6 +701,8 @@ void TestCli::exportWritesTheListAsCsv()
     QVERIFY(read.out.startsWith("Enable,PLC_Address,PLC_Port,"));
     QVERIFY(read.out.contains(",\"Pump, \"\"main\"\"\r\nline 2 \xC3\xA9\"\r\n"));
     QCOMPARE(read.out.count("\r\n"), 4); // header, two rules, one line break inside quotes
+    // A spreadsheet finds no formula to run.
+    QVERIFY(read.out.contains(",'=1+1\r\n"));
 
     const QString output = configuration.path("write.csv");
     const Run write = runCli({QStringLiteral("export"), QStringLiteral("--output"), output, QStringLiteral("--list"),
@@ -789,6 +927,93 @@ void TestCli::csvRoundTripOnBytes()
     }
     // Both lists moved over: the other folder now holds the same file.
     QCOMPARE(readBytes(QDir(other.path()).filePath(QStringLiteral("S7_Protocol.xml"))), saved);
+}
+
+void TestCli::pathsThatAreNoUtf8_data()
+{
+    // "@" stands for the bytes of a folder named "caf" E9, holding a
+    // configuration with its bank files, "%" for the folder around it.
+    QTest::addColumn<QList<QByteArray>>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("written"); // a file the command makes, below "%"
+    QTest::addColumn<QByteArray>("printed"); // on standard output or error
+    using Args = QList<QByteArray>;
+    QTest::newRow("compile") << Args{"compile", "@"} << 0 << QByteArray("caf\xE9/bin/bank1.bin")
+                             << QByteArray("wrote %/caf\\xe9/bin/bank1.bin");
+    QTest::newRow("validate") << Args{"validate", "@"} << 0 << QByteArray() << QByteArray();
+    QTest::newRow("check") << Args{"check", "@"} << 0 << QByteArray() << QByteArray();
+    QTest::newRow("inspect a folder") << Args{"inspect", "@"} << 0 << QByteArray() << QByteArray("press-7");
+    QTest::newRow("inspect two files") << Args{"inspect", "@/bin/bank1.bin", "@/bin/bank2.bin"} << 0 << QByteArray()
+                                       << QByteArray("press-7");
+    QTest::newRow("export") << Args{"export", "@", "--list", "read", "--output", "%/out\xFF.csv"} << 0
+                            << QByteArray("out\xFF.csv") << QByteArray("to %/out\\xff.csv");
+    QTest::newRow("import") << Args{"import", "@", "--list", "write", "%/list\xE9.csv"} << 0 << QByteArray()
+                            << QByteArray("imported %/list\\xe9.csv");
+    QTest::newRow("report") << Args{"report", "@", "--output", "%/report\xE9.html", "--language", "%/lang\xE9.lng"} << 0
+                            << QByteArray("report\xE9.html") << QByteArray();
+    QTest::newRow("texts") << Args{"texts", "%/lang\xE9.lng"} << 0 << QByteArray() << QByteArray("\"Anfang\"");
+    QTest::newRow("job: XML cannot name the folder")
+        << Args{"job", "@", "--ip", "10.0.0.7", "--option", "2", "--read-back", "0", "--program-folder", "%"} << 1
+        << QByteArray() << QByteArray("cannot name %/caf\\xe9: the name is not UTF-8");
+    QTest::newRow("a folder that is not there")
+        << Args{"check", "%/caf\xE8"} << 2 << QByteArray() << QByteArray("no configuration folder at %/caf\\xe8");
+}
+
+// Paths are taken as the bytes given: a folder or file whose name is no UTF-8
+// is found, and a file is written under its own name, not under the name Qt
+// makes of it ("caf" U+FFFD), and messages show the odd byte as \xHH.
+void TestCli::pathsThatAreNoUtf8()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names paths in UTF-16: no name there is bytes");
+#else
+    QFETCH(QList<QByteArray>, args);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, printed);
+
+    Configuration configuration;
+    configuration.save();
+    QVERIFY(Write_Bank_Files(Compile_Images(configuration.path("ParGen.xml"), configuration.rulesPath()).images,
+                             configuration.folder()));
+    writeBytes(configuration.path("list.csv"), "Enable,PLC_Address,Mnemonic\r\nN,10.0.0.9,from the CSV\r\n");
+    writeBytes(configuration.path("lang.lng"), "STR1 = Anfang\r\n");
+    const QByteArray root = QFile::encodeName(configuration.folder());
+    const QByteArray folder = root + "/caf\xE9";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    for (const char* name : {"ParGen.xml", "S7_Protocol.xml", "bin"})
+        QCOMPARE(::rename((root + '/' + name).constData(), (folder + '/' + name).constData()), 0);
+    QCOMPARE(::rename((root + "/list.csv").constData(), (root + "/list\xE9.csv").constData()), 0);
+    QCOMPARE(::rename((root + "/lang.lng").constData(), (root + "/lang\xE9.lng").constData()), 0);
+    for (QByteArray& arg : args)
+        arg.replace('@', folder).replace('%', root);
+
+    const RawRun run = runCliWithBytes(args);
+    QVERIFY2(run.exitCode == exitCode, run.err.constData());
+    const QByteArray expected = QByteArray(printed).replace('%', root);
+    QVERIFY2((run.out + run.err).contains(expected), (run.out + run.err).constData());
+    struct stat info;
+    if (!written.isEmpty())
+        QVERIFY2(::stat((root + '/' + written).constData(), &info) == 0, written.constData());
+    // Nothing is made under the name Qt gives such a path.
+    if (DIR* listing = ::opendir(root.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            QVERIFY2(!QByteArrayView(entry->d_name).contains("\xEF\xBF\xBD"), entry->d_name);
+        ::closedir(listing);
+    }
+    if (args.first() == "export")
+        QCOMPARE(readWholeFile(pathFromBytes(root + '/' + written)).bytes,
+                 s7ListToCsv(configuration.rules->readList()));
+    if (args.first() == "import") {
+        const auto rules = loadedRules(pathFromBytes(folder + "/S7_Protocol.xml"));
+        QVERIFY(rules);
+        QCOMPARE(rules->writeList().field(1, S7Field::Mnemonic), QStringLiteral("from the CSV"));
+    }
+    if (args.first() == "report") {
+        const QByteArray html = readWholeFile(pathFromBytes(root + '/' + written)).bytes;
+        QVERIFY(html.contains("<td>caf\\xe9</td>"));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCli)

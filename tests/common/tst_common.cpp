@@ -1,14 +1,21 @@
 #include "common/Conversion.h"
+#include "common/Paths.h"
 #include "common/SafeFile.h"
+#include "common/ShownText.h"
 #include "common/XmlDom.h"
 #include "common/XmlRead.h"
 
 #include "TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#endif
 
 using namespace testsupport;
 
@@ -20,6 +27,10 @@ private Q_SLOTS:
     void wholeNumber_data();
     void wholeNumber();
     void flags();
+    void shownTextEscapesWhatWouldAct_data();
+    void shownTextEscapesWhatWouldAct();
+    void pathBytesComeBackExactly_data();
+    void pathBytesComeBackExactly();
 
     void firstNodeIsWhateverComesFirst_data();
     void firstNodeIsWhateverComesFirst();
@@ -43,6 +54,7 @@ private Q_SLOTS:
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
     void wholeFileReadOfWhatIsNoFile();
+    void fileFunctionsGoByThePathsBytes();
 };
 
 void TestCommon::wholeNumber_data()
@@ -107,6 +119,82 @@ void TestCommon::flags()
     QCOMPARE(flagOneText(false), QStringLiteral("0"));
     QCOMPARE(flagYesText(true), QStringLiteral("Y"));
     QCOMPARE(flagYesText(false), QStringLiteral("N"));
+}
+
+void TestCommon::shownTextEscapesWhatWouldAct_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text stays") << QStringLiteral("press-7 \u00e9\u20ac\U0001D11E")
+                                      << QStringLiteral("press-7 \u00e9\u20ac\U0001D11E");
+    QTest::newRow("backslash stays") << QStringLiteral("C:\\x1b\\u") << QStringLiteral("C:\\x1b\\u");
+    QTest::newRow("terminal title") << QStringLiteral("\x1b]0;owned\x07") << QStringLiteral("\\x1b]0;owned\\x07");
+    QTest::newRow("clear screen") << QStringLiteral("a\x1b[2Jb") << QStringLiteral("a\\x1b[2Jb");
+    QTest::newRow("tab, CR, LF, NUL") << QString::fromLatin1("\t\r\n\0", 4) << QStringLiteral("\\x09\\x0d\\x0a\\x00");
+    QTest::newRow("DEL") << QStringLiteral("\x7f") << QStringLiteral("\\x7f");
+    QTest::newRow("C1 controls") << QStringLiteral("\u0080\u009b\u009f") << QStringLiteral("\\u0080\\u009b\\u009f");
+    QTest::newRow("right-to-left override") << QStringLiteral("devname\u202e?") << QStringLiteral("devname\\u202e?");
+    QTest::newRow("every bidirectional control")
+        << QStringLiteral("\u061c\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069")
+        << QStringLiteral("\\u061c\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u202e\\u2066\\u2067\\u2068\\u2069");
+    QTest::newRow("neighbours of the controls stay") << QStringLiteral(" ~\u00a0\u200d\u2029\u202f\u2065\u206a")
+                                                     << QStringLiteral(" ~\u00a0\u200d\u2029\u202f\u2065\u206a");
+    QTest::newRow("no XML character") << QStringLiteral("\ufffe\uffff\ufffd") << QStringLiteral("\\ufffe\\uffff\ufffd");
+    QTest::newRow("lone surrogates") << QString(QChar(0xD834)) + QChar(u'a') + QChar(0xDC00)
+                                     << QStringLiteral("\\ud834a\\udc00");
+    QTest::newRow("a path's bytes that are no UTF-8")
+        << QStringLiteral("caf") + QChar(0xDCE9) + QChar(0xDCFF) << QStringLiteral("caf\\xe9\\xff");
+}
+
+void TestCommon::shownTextEscapesWhatWouldAct()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(shownText(text), shown);
+    QCOMPARE(shownText(shown), shown); // escaping twice changes nothing
+    for (const QChar c : shown)
+        QVERIFY(!isEscapedWhenShown(c.unicode()) || c.isSurrogate());
+
+    // JSON keeps the value and escapes the same characters its own way.
+    const QJsonDocument document(QJsonArray{text});
+    const QString json = shownJson(document);
+    QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).array().at(0).toString(),
+             QJsonDocument::fromJson(document.toJson()).array().at(0).toString());
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const QChar c = json[i];
+        const bool pair = c.isHighSurrogate() && i + 1 < json.size() && json[i + 1].isLowSurrogate();
+        QVERIFY2(pair || c == u'\n' || !isEscapedWhenShown(c.unicode()), qPrintable(json)); // LF: the layout
+        i += pair ? 1 : 0;
+    }
+}
+
+void TestCommon::pathBytesComeBackExactly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown"); // the path as shownText shows it
+    QTest::newRow("ASCII") << QByteArray("/tmp/conf 1/ParGen.xml") << QStringLiteral("/tmp/conf 1/ParGen.xml");
+    QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9/\xE2\x82\xAC\xF0\x9D\x84\x9E")
+                           << QStringLiteral("caf\u00e9/\u20ac\U0001D11E");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << QStringLiteral("caf\\xe9");
+    QTest::newRow("0xFF at the end") << QByteArray("out\xFF") << QStringLiteral("out\\xff");
+    QTest::newRow("cut UTF-8") << QByteArray("a\xE2\x82") << QStringLiteral("a\\xe2\\x82");
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF") << QStringLiteral("a\\xc0\\xaf");
+    QTest::newRow("encoded surrogate") << QByteArray("\xED\xB3\xA9") << QStringLiteral("\\xed\\xb3\\xa9");
+    QTest::newRow("a character whose second half looks like a byte")
+        << QByteArray("\xF0\x90\x82\x80") << QStringLiteral("\U00010080");
+    QTest::newRow("both, side by side") << QByteArray("\xF0\x90\x82\x80\x80") << QStringLiteral("\U00010080\\x80");
+}
+
+void TestCommon::pathBytesComeBackExactly()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names paths in UTF-16: no name there is bytes");
+#endif
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    const QString path = pathFromBytes(bytes);
+    QCOMPARE(pathBytes(path), bytes);
+    QCOMPARE(shownText(path), shown);
 }
 
 void TestCommon::firstNodeIsWhateverComesFirst_data()
@@ -512,6 +600,55 @@ void TestCommon::wholeFileReadOfWhatIsNoFile()
     QCOMPARE(result.status, ReadResult::Status::Failed);
     QVERIFY2(result.error.startsWith(QStringLiteral("Cannot read")) && result.error.contains(QStringLiteral("ParGen.xml")),
              qPrintable(result.error));
+}
+
+// A folder and files whose names are no UTF-8, made by their bytes: every
+// file function of the program finds and writes them under their own names,
+// where Qt's would look for "caf\uFFFD".
+void TestCommon::fileFunctionsGoByThePathsBytes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names paths in UTF-16: no name there is bytes");
+#else
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folderBytes = root + "/caf\xE9";
+    QCOMPARE(::mkdir(folderBytes.constData(), 0755), 0);
+    const QString folder = pathFromBytes(folderBytes);
+    QVERIFY(!QFileInfo(folder).isDir()); // what the program did before
+    QVERIFY(isFolderAt(folder));
+    QVERIFY(!plainFileSize(folder));
+
+    const QString file = pathFromBytes(folderBytes + "/list\xFF.csv");
+    QVERIFY(checkReplaceable(file));
+    QVERIFY(writeFileSafely(file, "first"));
+    QVERIFY(writeFileSafely(file, "second"));
+    QCOMPARE(plainFileSize(file), std::optional<qint64>(6));
+    const ReadResult read = readWholeFile(file);
+    QCOMPARE(read.status, ReadResult::Status::Read);
+    QCOMPARE(read.bytes, QByteArray("second"));
+    QVERIFY(keepBackupCopy(file));
+    QCOMPARE(readWholeFile(file + QStringLiteral(".bak")).bytes, QByteArray("second"));
+    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"), {{QStringLiteral("bank1.bin"), "1"},
+                                                                       {QStringLiteral("bank2.bin"), "2"}}));
+    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"), {{QStringLiteral("bank1.bin"), "one"},
+                                                                       {QStringLiteral("bank2.bin"), "two"}}));
+    QCOMPARE(readWholeFile(folder + QStringLiteral("/bin\xE9/bank2.bin")).bytes, QByteArray("two"));
+
+    // What lies on the disk, by its bytes: the very names, and nothing else.
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("caf\uFFFD"))));
+    struct stat info;
+    QCOMPARE(::stat((folderBytes + "/list\xFF.csv").constData(), &info), 0);
+    QCOMPARE(::stat((folderBytes + "/list\xFF.csv.bak").constData(), &info), 0);
+    QCOMPARE(::stat((folderBytes + "/bin\xC3\xA9/bank1.bin").constData(), &info), 0);
+    int entries = 0;
+    if (DIR* listing = ::opendir(folderBytes.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            entries += QByteArrayView(entry->d_name) != "." && QByteArrayView(entry->d_name) != "..";
+        ::closedir(listing);
+    }
+    QCOMPARE(entries, 3); // the file, its copy, the bin folder: no temporary file left
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommon)

@@ -1,9 +1,19 @@
+#include "options/HttpReplyReader.h"
 #include "options/HttpVersionCheck.h"
 #include "options/LoadedVersionCheck.h"
 #include "options/MakerSite.h"
 #include "options/VersionReply.h"
 
+#include "FloodServer.h"
+
+#include "TestSupport.h"
+
 #include <QElapsedTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -13,8 +23,9 @@
 
 namespace {
 
-// A stand-in for the maker's site on loopback: it records every request and
-// answers it as told, or not at all.
+// A stand-in for the maker's site on loopback, plain or over TLS: it records
+// every request and answers it as told (by the request's target when a route
+// names it), or not at all.
 class VersionServer
 {
 public:
@@ -26,14 +37,43 @@ public:
 
     Mode mode = Mode::Answer;
     QByteArray response;
+    QMap<QByteArray, QByteArray> routes; // request target -> response
     QList<QByteArray> requests;
 
-    bool start()
+    // secure: TLS with the certificate of tests/fixtures/options, which
+    // names 127.0.0.1.
+    bool start(bool secure = false)
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { acceptAll(); });
-        return m_server.listen(QHostAddress::LocalHost, 0);
+        if (secure) {
+            auto* server = new QSslServer;
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(serverCertificate());
+            QFile key(testsupport::fixture(QStringLiteral("options/localhost-key.pem")));
+            if (!key.open(QIODevice::ReadOnly))
+                return false;
+            configuration.setPrivateKey(QSslKey(&key, QSsl::Ec));
+            server->setSslConfiguration(configuration);
+            m_server.reset(server);
+        } else {
+            m_server = std::make_unique<QTcpServer>();
+        }
+        m_secure = secure;
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, [this] { acceptAll(); });
+        return m_server->listen(QHostAddress::LocalHost, 0);
     }
-    QUrl site() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+    QUrl site() const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2")
+                        .arg(m_secure ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(m_server->serverPort()));
+    }
+
+    static QSslCertificate serverCertificate()
+    {
+        const QList<QSslCertificate> found =
+            QSslCertificate::fromPath(testsupport::fixture(QStringLiteral("options/localhost-cert.pem")));
+        return found.isEmpty() ? QSslCertificate() : found.first();
+    }
 
     static QByteArray httpResponse(const QByteArray& status, const QByteArray& body,
                                    const QByteArray& extraHeaders = QByteArray())
@@ -46,24 +86,26 @@ public:
 private:
     void acceptAll()
     {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             auto received = std::make_shared<QByteArray>();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
                 *received += socket->readAll();
                 if (!received->contains("\r\n\r\n"))
                     return;
                 requests.append(*received);
+                const QByteArray target = received->split(' ').value(1);
                 received->clear();
                 if (mode == Mode::Silent)
                     return; // keeps the connection open and says nothing
-                socket->write(response);
+                socket->write(routes.value(target, response));
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_secure = false;
 };
 
 // Runs one check and waits for its answer.
@@ -106,13 +148,20 @@ private Q_SLOTS:
     void convVersion();
     void ownVersionThatCannotBeRead();
 
+    void readerTakesRepliesWithinItsLimits_data();
+    void readerTakesRepliesWithinItsLimits();
     void siteReplies_data();
     void siteReplies();
+    void redirectionsAreFollowedSafely_data();
+    void redirectionsAreFollowedSafely();
+    void overHttps();
     void theQueryAsSent();
     void noCookiesTravel();
     void aSiteThatNeverAnswersRunsIntoTheTimeLimit();
     void noServer();
     void aCheckDroppedWithItsObjectNeverAnswers();
+    void aReplyWithoutEndTakesBoundedMemory_data();
+    void aReplyWithoutEndTakesBoundedMemory();
 
     void theModuleBesideTheProgramAsks();
     void withoutAUsableModuleTheAnswerIsNoNewerVersion_data();
@@ -149,6 +198,113 @@ void TestVersionCheck::ownVersionThatCannotBeRead()
     QVERIFY(!Check_Version_Reply(QStringLiteral("VER. 1.001"), QStringLiteral("1.0")));
 }
 
+void TestVersionCheck::readerTakesRepliesWithinItsLimits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closed"); // the connection closes after the bytes
+    QTest::addColumn<int>("state");   // HttpReplyReader::State
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    const int reading = int(HttpReplyReader::State::Reading);
+    const int done = int(HttpReplyReader::State::Done);
+    const int failed = int(HttpReplyReader::State::Failed);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+
+    QTest::newRow("a length") << ok + "Content-Length: 10\r\n\r\nVER. 1.001" << false << done << 200
+                              << QByteArray("VER. 1.001");
+    QTest::newRow("bytes after the length are not the reply")
+        << ok + "Content-Length: 3\r\n\r\nabcdef" << false << done << 200 << QByteArray("abc");
+    QTest::newRow("LF line ends, header names in any case")
+        << QByteArray("HTTP/1.0 200 OK\ncontent-LENGTH: 3\n\nabc") << false << done << 200 << QByteArray("abc");
+    QTest::newRow("until the connection closes")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\nabc") << true << done << 200 << QByteArray("abc");
+    QTest::newRow("still open") << QByteArray("HTTP/1.0 200 OK\r\n\r\nabc") << false << reading << 200
+                                << QByteArray("abc");
+    QTest::newRow("a body as long as the limit")
+        << ok + "\r\n" + QByteArray(16, 'x') << true << done << 200 << QByteArray(16, 'x');
+    QTest::newRow("no body") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << done << 204 << QByteArray();
+    QTest::newRow("chunks, extensions and trailers")
+        << chunked + "4;name=value\r\nVER.\r\n6 \r\n 1.001\r\n0\r\nX-Trailer: 1\r\n\r\n"
+        << false << done << 200 << QByteArray("VER. 1.001");
+    QTest::newRow("chunked, codings before it")
+        << ok + "Transfer-Encoding: identity, Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+        << false << done << 200 << QByteArray("abc");
+    QTest::newRow("an interim reply first")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok") << false << done
+        << 200 << QByteArray("ok");
+    QTest::newRow("a redirection") << QByteArray(
+                                          "HTTP/1.1 302 Found\r\nLocation: /a\r\n b\r\nContent-Length: 0\r\n\r\n")
+                                   << false << done << 302 << QByteArray();
+
+    QTest::newRow("a body past the limit")
+        << ok + "\r\n" + QByteArray(17, 'x') << true << failed << 200 << QByteArray();
+    QTest::newRow("a length past the limit, refused before the body") << ok + "Content-Length: 17\r\n\r\n"
+                                                                      << false << failed << 200 << QByteArray();
+    QTest::newRow("a length too long for any number") << ok + "Content-Length: 99999999999999999999999999\r\n\r\n"
+                                                      << false << failed << 200 << QByteArray();
+    QTest::newRow("chunks past the limit") << chunked + "9\r\n123456789\r\n9\r\n123456789\r\n"
+                                           << false << failed << 200 << QByteArray();
+    QTest::newRow("a chunk size past the limit") << chunked + "fffffffffffffffffffff\r\n"
+                                                 << false << failed << 200 << QByteArray();
+    QTest::newRow("a chunk size that is no number") << chunked + "zz\r\n" << false << failed << 200 << QByteArray();
+    QTest::newRow("a chunk longer than its size") << chunked + "2\r\nabc\r\n" << false << failed << 200 << QByteArray();
+    QTest::newRow("chunks broken off") << chunked + "3\r\nabc\r\n" << true << failed << 200 << QByteArray();
+    QTest::newRow("a length broken off") << ok + "Content-Length: 10\r\n\r\nabc" << true << failed << 200
+                                         << QByteArray();
+    QTest::newRow("a head broken off") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << true << failed << 0
+                                       << QByteArray();
+    QTest::newRow("two lengths that differ")
+        << ok + "Content-Length: 2\r\nContent-Length: 3\r\n\r\nabc" << false << failed << 200 << QByteArray();
+    QTest::newRow("a length with a sign")
+        << ok + "Content-Length: +3\r\n\r\nabc" << false << failed << 200 << QByteArray();
+    QTest::newRow("no HTTP") << QByteArray("ICY 200 OK\r\n\r\nabc") << true << failed << 0 << QByteArray();
+    QTest::newRow("HTTP/2 status line") << QByteArray("HTTP/2 200\r\n\r\n") << true << failed << 0 << QByteArray();
+    QTest::newRow("a header without a name") << ok + ": x\r\n\r\n" << true << failed << 0 << QByteArray();
+    QTest::newRow("switching protocols") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") << false << failed
+                                         << 0 << QByteArray();
+    const QByteArray longLine = "X-Long: " + QByteArray(HttpReplyReader::Max_Head_Bytes, 'x') + "\r\n";
+    QTest::newRow("a head past its limit") << ok + longLine + "\r\n" << false << failed << 0 << QByteArray();
+    QTest::newRow("a chunk line past its limit")
+        << chunked + "1;" + QByteArray(HttpReplyReader::Max_Head_Bytes, 'x') + "\r\n"
+        << false << failed << 200 << QByteArray();
+    QTest::newRow("trailers past their limit")
+        << chunked + "0\r\n" + longLine << false << failed << 200 << QByteArray();
+}
+
+// Fed in one piece or byte by byte, the same reply; never more held than the
+// limits.
+void TestVersionCheck::readerTakesRepliesWithinItsLimits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closed);
+    QFETCH(int, state);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    for (const bool byByte : {false, true}) {
+        HttpReplyReader reader(16);
+        if (byByte) {
+            for (char c : std::as_const(bytes))
+                reader.feed(QByteArrayView(&c, 1));
+        } else {
+            reader.feed(bytes);
+        }
+        if (closed)
+            reader.finish();
+        QCOMPARE(int(reader.state()), state);
+        if (state != int(HttpReplyReader::State::Failed)) {
+            QCOMPARE(reader.status(), status);
+            QCOMPARE(reader.body(), body);
+        } else {
+            QVERIFY(!reader.failure().isEmpty());
+            QVERIFY(reader.body().isEmpty());
+        }
+    }
+    HttpReplyReader folded(16);
+    folded.feed("HTTP/1.1 302 Found\r\nLocation: /a\r\n b\r\nlocation: /c\r\n\r\n");
+    QCOMPARE(folded.header("LOCATION"), QByteArray("/a b"));
+}
+
 void TestVersionCheck::siteReplies_data()
 {
     QTest::addColumn<QByteArray>("response");
@@ -169,6 +325,14 @@ void TestVersionCheck::siteReplies_data()
         << ok("VER. 9.999" + QByteArray(HttpVersionCheck::Max_Reply_Bytes, ' ')) << false;
     QTest::newRow("a transfer broken off")
         << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nVER. 9.999") << false;
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nVER. \r\n"
+                                           "5\r\n9.999\r\n0\r\n\r\n")
+                             << true;
+    QTest::newRow("an interim reply first") << "HTTP/1.1 100 Continue\r\n\r\n" + ok("VER. 9.999") << true;
+    // The check asks for no compression, and a compressed body is no version.
+    QTest::newRow("compressed anyway") << VersionServer::httpResponse("200 OK", qCompress(QByteArray("VER. 9.999")),
+                                                                      "Content-Encoding: gzip\r\n")
+                                       << false;
 }
 
 void TestVersionCheck::siteReplies()
@@ -185,6 +349,107 @@ void TestVersionCheck::siteReplies()
     QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
     QCOMPARE(answer->newer, newer);
     QCOMPARE(server.requests.size(), 1);
+}
+
+void TestVersionCheck::redirectionsAreFollowedSafely_data()
+{
+    QTest::addColumn<int>("hops");          // redirections before the reply
+    QTest::addColumn<QByteArray>("status"); // of each redirection
+    QTest::addColumn<bool>("absolute");     // Location with scheme and host
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("302, a path") << 1 << QByteArray("302 Found") << false << true;
+    QTest::newRow("301, an address") << 1 << QByteArray("301 Moved Permanently") << true << true;
+    QTest::newRow("303") << 2 << QByteArray("303 See Other") << false << true;
+    QTest::newRow("307") << 2 << QByteArray("307 Temporary Redirect") << true << true;
+    QTest::newRow("308, as many as are followed")
+        << HttpVersionCheck::Max_Redirects << QByteArray("308 Permanent Redirect") << false << true;
+    QTest::newRow("one more than are followed")
+        << HttpVersionCheck::Max_Redirects + 1 << QByteArray("302 Found") << false << false;
+}
+
+void TestVersionCheck::redirectionsAreFollowedSafely()
+{
+    QFETCH(int, hops);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, absolute);
+    QFETCH(bool, newer);
+    VersionServer server;
+    QVERIFY(server.start());
+    server.response = VersionServer::httpResponse("404 Not Found", "");
+    const QByteArray query = "/home/download/GetversionSW.asp?nomesw=GC20417";
+    for (int hop = 0; hop < hops; ++hop) {
+        const QByteArray next = "/hop" + QByteArray::number(hop + 1);
+        const QByteArray location = absolute ? server.site().toEncoded() + next : next;
+        server.routes.insert(hop == 0 ? query : "/hop" + QByteArray::number(hop),
+                             VersionServer::httpResponse(status, "", "Location: " + location + "\r\n"));
+    }
+    server.routes.insert(hops == 0 ? query : "/hop" + QByteArray::number(hops),
+                         VersionServer::httpResponse("200 OK", "VER. 9.999"));
+    HttpVersionCheck check(server.site());
+    const auto answer = ask(check);
+    QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
+    QCOMPARE(answer->newer, newer);
+    QCOMPARE(server.requests.size(), std::min(hops, HttpVersionCheck::Max_Redirects) + 1);
+
+    // A Location the check cannot follow, or none.
+    for (const QByteArray& location : {QByteArray("ftp://127.0.0.1/x"), QByteArray()}) {
+        VersionServer other;
+        QVERIFY(other.start());
+        other.response = VersionServer::httpResponse(
+            "302 Found", "", location.isEmpty() ? QByteArray() : "Location: " + location + "\r\n");
+        HttpVersionCheck refused(other.site());
+        const auto none = ask(refused);
+        QTRY_VERIFY_WITH_TIMEOUT(none->arrived, 8000);
+        QVERIFY(!none->newer);
+        QCOMPARE(other.requests.size(), 1);
+    }
+}
+
+// The maker's site is HTTPS: the check verifies the site's certificate and
+// never follows a redirection from HTTPS to plain HTTP.
+void TestVersionCheck::overHttps()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS library here");
+    const QSslConfiguration systemDefault = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&systemDefault] { QSslConfiguration::setDefaultConfiguration(systemDefault); });
+
+    VersionServer secure;
+    QVERIFY(secure.start(true));
+    secure.response = VersionServer::httpResponse("200 OK", "VER. 9.999");
+    {
+        // A certificate nobody vouches for: no answer but "no newer version".
+        HttpVersionCheck check(secure.site());
+        const auto answer = ask(check);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
+        QVERIFY(!answer->newer);
+        QVERIFY(secure.requests.isEmpty());
+    }
+
+    QSslConfiguration trusting = systemDefault;
+    trusting.addCaCertificate(VersionServer::serverCertificate());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    {
+        HttpVersionCheck check(secure.site());
+        const auto answer = ask(check);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
+        QVERIFY(answer->newer);
+        QCOMPARE(secure.requests.size(), 1);
+        QVERIFY2(headerValue(secure.requests.first(), "Host") ==
+                     "127.0.0.1:" + QByteArray::number(secure.site().port()),
+                 secure.requests.first().constData());
+    }
+
+    VersionServer plain;
+    QVERIFY(plain.start());
+    plain.response = VersionServer::httpResponse("200 OK", "VER. 9.999");
+    secure.response = VersionServer::httpResponse(
+        "302 Found", "", "Location: " + plain.site().toEncoded() + "/home/download/GetversionSW.asp\r\n");
+    HttpVersionCheck check(secure.site());
+    const auto answer = ask(check);
+    QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 8000);
+    QVERIFY(!answer->newer);
+    QVERIFY(plain.requests.isEmpty());
 }
 
 void TestVersionCheck::theQueryAsSent()
@@ -204,6 +469,8 @@ void TestVersionCheck::theQueryAsSent()
     QCOMPARE(headerValue(request, "Accept"),
              QByteArray("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"));
     QCOMPARE(headerValue(request, "User-Agent"), QByteArray("Mozilla/3.0 (compatible; Indy Library)"));
+    // A compressed reply would grow out of sight of the size limit.
+    QCOMPARE(headerValue(request, "Accept-Encoding"), QByteArray("identity"));
 
     // The real query goes to the maker's site.
     const QUrl real = makerVersionQueryUrl(QStringLiteral("GC20417"));
@@ -269,6 +536,43 @@ void TestVersionCheck::aCheckDroppedWithItsObjectNeverAnswers()
     check.reset();
     QTest::qWait(400); // past the time limit the check would have had
     QVERIFY(!answer->arrived);
+}
+
+Q_DECLARE_METATYPE(FloodServer::Shape)
+
+void TestVersionCheck::aReplyWithoutEndTakesBoundedMemory_data()
+{
+    QTest::addColumn<FloodServer::Shape>("shape");
+    for (FloodServer::Shape shape :
+         {FloodServer::Shape::Chunked, FloodServer::Shape::UntilClosed, FloodServer::Shape::HugeLength,
+          FloodServer::Shape::EndlessHeader, FloodServer::Shape::ManyHeaders, FloodServer::Shape::HugeCompressed})
+        QTest::newRow(FloodServer::name(shape)) << shape;
+}
+
+// However much the site sends and however long this thread is busy, the
+// check takes no more than its reply limit plus what the system buffers on
+// the way: the site can hand over only what the client reads, so what the
+// site got rid of bounds what the client can hold. Without a bound the client
+// reads on at the speed of loopback, gigabytes in the second this thread
+// sleeps.
+void TestVersionCheck::aReplyWithoutEndTakesBoundedMemory()
+{
+    QFETCH(FloodServer::Shape, shape);
+    constexpr qint64 Most_Bytes_Taken = 32 * 1024 * 1024;
+    FloodServer server(shape);
+    QVERIFY(server.listening());
+    // A time limit far beyond the test: only the reply's size may end it.
+    HttpVersionCheck check(server.site(), 60000);
+    const auto answer = ask(check);
+    QTRY_VERIFY_WITH_TIMEOUT(server.sending(), 8000);
+
+    QThread::msleep(1000); // busy: nothing here reads the reply meanwhile
+    const qint64 sentWhileBusy = server.bytesSent();
+    QTRY_VERIFY_WITH_TIMEOUT(answer->arrived, 20000);
+    QVERIFY(!answer->newer);
+    QTRY_VERIFY_WITH_TIMEOUT(server.finished(), 8000); // the check hung up
+    QVERIFY2(sentWhileBusy < Most_Bytes_Taken, qPrintable(QString::number(sentWhileBusy)));
+    QVERIFY2(server.bytesSent() < Most_Bytes_Taken, qPrintable(QString::number(server.bytesSent())));
 }
 
 void TestVersionCheck::theModuleBesideTheProgramAsks()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "app/SharedState.h"
+#include "common/ShownText.h"
 #include "datamap/DataFindings.h"
 #include "image/BankDecode.h"
 #include "image/Compile.h"
@@ -332,6 +333,7 @@ private Q_SLOTS:
     void htmlPrintsRuleTablesAcross();
     void fullConfigurationAsPdf();
     void hugeTextsAreCutOnPaper();
+    void textsThatWouldActShowEscaped();
     void commandLine_data();
     void commandLine();
     void commandLineLanguageAndFailures();
@@ -980,6 +982,56 @@ void TestReport::hugeTextsAreCutOnPaper()
     // The device name in the title block and under Ethernet Connection, and
     // the eight Mnemonics.
     QCOMPARE(printed.count(QChar(0x2026)), qsizetype(10));
+}
+
+// A language file, the device name and a Mnemonic may hold control characters
+// and bidirectional overrides: the page stays well-formed XML and the page
+// and the paper show each such character escaped, never acting on the text
+// around it (the device name "devname" + U+202E + "?" would print reversed).
+void TestReport::textsThatWouldActShowEscaped()
+{
+    const auto hostile = [](ParGenModel& p, S7ProtocolModel& rules) {
+        smallConfiguration(p, rules);
+        p.Eth_Conn_Device_Name = QStringLiteral("devname\u202e?");
+        rules.readList().setField(1, S7Field::Mnemonic, QStringLiteral("Tank\u2066level\u009b"));
+    };
+    std::unique_ptr<QTemporaryDir> dir(makeConfiguration(hostile));
+    QVERIFY(dir);
+    const QString language = dir->filePath(QStringLiteral("Hostile.lng"));
+    writeBytes(language, "STR1600 = Report\x1b]0;owned\x07 of the day\r\n"
+                         "STR930 = Device\x01name\r\n");
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    QVERIFY(texts.Load_Lang_File(language));
+    QCOMPARE(texts.text(Text_Report_Title), QStringLiteral("Report\x1b]0;owned\x07 of the day"));
+    const ReportBuild build =
+        buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
+    QVERIFY(build.ok);
+
+    const QByteArray html = reportToHtml(build.report);
+    const std::unique_ptr<Node> page = parseHtml(html);
+    QVERIFY(page);
+    QCOMPARE(page->byId(QStringLiteral("title"))->all("h1").front()->text(),
+             QStringLiteral("Report\\x1b]0;owned\\x07 of the day"));
+    const QMap<QString, QString> title = fieldsOf(*page->byId(QStringLiteral("title")));
+    QCOMPARE(title.value(QStringLiteral("Device\\x01name")), QStringLiteral("devname\\u202e?"));
+    QVERIFY(gridOf(*page->byId(QStringLiteral("read-rules")))
+                .rows.front()
+                .contains(QStringLiteral("Tank\\u2066level\\u009b")));
+    const QString pageText = QString::fromUtf8(html);
+    for (const QChar c : pageText)
+        QVERIFY2(c == u'\n' || !isEscapedWhenShown(c.unicode()), qPrintable(QString::number(c.unicode(), 16)));
+
+    const QString pdf = dir->filePath(QStringLiteral("hostile.pdf"));
+    QVERIFY(writeReportFile(build.report, pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* shown : {"devname\\u202e?", "Report\\x1b]0;owned\\x07", "Device\\x01name"})
+        QVERIFY2(printed.contains(QString::fromLatin1(shown)), shown);
+    for (const QChar c : {QChar(0x1b), QChar(0x202e), QChar(0x2066), QChar(0x9b), QChar(0x01)})
+        QVERIFY(!printed.contains(c));
 }
 
 void TestReport::commandLine_data()

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void writerWritesExactBytes_data();
     void writerWritesExactBytes();
     void rowCountEndsAtTheLastRuleThatIsNotFresh();
+    void formulaLikeTextsAreGuarded_data();
+    void formulaLikeTextsAreGuarded();
 
     void setRowsReplacesTheWholeList();
     void roundTripThroughTheSavedFile();
@@ -142,7 +144,8 @@ QString listText(const S7RuleList& list)
 
 // A text of the kinds that make CSV and XML hard: separators, quotes, line
 // breaks of every sort, blanks at either end, tabs, non-ASCII (a character
-// outside the BMP and a byte-order mark among them), the check-box letters.
+// outside the BMP and a byte-order mark among them), the check-box letters,
+// what a spreadsheet takes for a formula or a number, apostrophes before them.
 QString randomText(QRandomGenerator& random)
 {
     static const QStringList pieces = {
@@ -151,6 +154,8 @@ QString randomText(QRandomGenerator& random)
         QStringLiteral(" "),  QStringLiteral("Y"),      QStringLiteral("N"),          QStringLiteral("192.168.0.1"),
         QStringLiteral("é"),  QStringLiteral("€"),      QStringLiteral("\U0001D11E"), QStringLiteral("\uFEFF"),
         QStringLiteral("="),  QStringLiteral("Enable"), QStringLiteral("a"),          QStringLiteral("&<>'"),
+        QStringLiteral("'"),  QStringLiteral("+"),      QStringLiteral("-"),          QStringLiteral("@"),
+        QStringLiteral("5"),  QStringLiteral(".5"),
     };
     QString text;
     const int count = random.bounded(6);
@@ -523,6 +528,58 @@ void TestS7Csv::rowCountEndsAtTheLastRuleThatIsNotFresh()
     list.setField(7, S7Field::Enable, QStringLiteral("Y"));
     list.setField(9, S7Field::Swap, QStringLiteral("Y"));
     QCOMPARE(s7CsvRowCount(list), 9);
+}
+
+void TestS7Csv::formulaLikeTextsAreGuarded_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("field"); // as the file holds it
+    QTest::newRow("sum") << QStringLiteral("=1+1") << QByteArray("'=1+1");
+    QTest::newRow("link, quoted for its comma")
+        << QStringLiteral("=HYPERLINK(\"http://example.com\",\"click\")")
+        << QByteArray("\"'=HYPERLINK(\"\"http://example.com\"\",\"\"click\"\")\"");
+    QTest::newRow("web service") << QStringLiteral("=WEBSERVICE(A1)") << QByteArray("'=WEBSERVICE(A1)");
+    QTest::newRow("plus") << QStringLiteral("+A1*1000") << QByteArray("'+A1*1000");
+    QTest::newRow("minus") << QStringLiteral("-A1*1000") << QByteArray("'-A1*1000");
+    QTest::newRow("sign alone") << QStringLiteral("-") << QByteArray("'-");
+    QTest::newRow("at") << QStringLiteral("@SUM(A1:A9)") << QByteArray("'@SUM(A1:A9)");
+    QTest::newRow("tab first") << QStringLiteral("\t=1+1") << QByteArray("'\t=1+1");
+    QTest::newRow("CR first, quoted") << QStringLiteral("\r=1+1") << QByteArray("\"'\r=1+1\"");
+    QTest::newRow("apostrophe before a formula") << QStringLiteral("'=1+1") << QByteArray("''=1+1");
+    QTest::newRow("two apostrophes before a formula") << QStringLiteral("''-x") << QByteArray("'''-x");
+    QTest::newRow("negative number") << QStringLiteral("-5") << QByteArray("-5");
+    QTest::newRow("positive number") << QStringLiteral("+3") << QByteArray("+3");
+    QTest::newRow("decimal point") << QStringLiteral("-1.25") << QByteArray("-1.25");
+    QTest::newRow("decimal comma, quoted") << QStringLiteral("-1,25") << QByteArray("\"-1,25\"");
+    QTest::newRow("a sum of numbers") << QStringLiteral("-1+2") << QByteArray("'-1+2");
+    QTest::newRow("no digits after the point") << QStringLiteral("+1.") << QByteArray("'+1.");
+    QTest::newRow("apostrophe before a number") << QStringLiteral("'-5") << QByteArray("'-5");
+    QTest::newRow("apostrophe before text") << QStringLiteral("'quoted") << QByteArray("'quoted");
+    QTest::newRow("apostrophe alone") << QStringLiteral("'") << QByteArray("'");
+    QTest::newRow("equals later") << QStringLiteral("a=1+1") << QByteArray("a=1+1");
+    QTest::newRow("blank first") << QStringLiteral(" =1+1") << QByteArray(" =1+1");
+}
+
+// A spreadsheet opening the file runs no formula, and import gives back the
+// text exactly, in any field.
+void TestS7Csv::formulaLikeTextsAreGuarded()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, field);
+    for (S7Field where : {S7Field::Mnemonic, S7Field::PLC_Address}) {
+        S7RuleList list{S7ListKind::Read};
+        list.setField(1, where, text);
+        const QByteArray csv = s7ListToCsv(list);
+        if (where == S7Field::Mnemonic)
+            QCOMPARE(csv, kReadHeader + "\r\nY" + QByteArray(18, ',') + field + "\r\n");
+        else
+            QCOMPARE(csv, kReadHeader + "\r\nY," + field + QByteArray(17, ',') + "\r\n");
+
+        const S7CsvRows back = s7ListFromCsv(csv, S7ListKind::Read);
+        QVERIFY(back.ok());
+        QCOMPARE(back.rows.size(), std::size_t(1));
+        QCOMPARE(back.rows[0], fullRow(S7ListKind::Read, {s7FieldName(where).toString() + u'=' + text}));
+    }
 }
 
 void TestS7Csv::setRowsReplacesTheWholeList()
