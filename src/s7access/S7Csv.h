@@ -54,7 +54,7 @@ class TextTable;
 //   S7_Protocol.xml cannot hold: a control
 //   character below U+0020 other than tab, CR and LF (NUL included), or
 //   U+FFFE / U+FFFF; quoted or not. Such a file is no CSV the program wrote
-//   (a workbook, a UTF-16 or ANSI export, a binary file), and its texts could
+//   (a workbook, a UTF-16 export, a binary file), and its texts could
 //   not be saved anyway. Other characters, DEL and U+0080 to U+009F
 //   included, are text.
 // - UnknownHeader, RepeatedHeader: a header name that is no field of the
