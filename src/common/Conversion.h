@@ -52,3 +52,9 @@ QString decodeWindows1252(QByteArrayView bytes);
 
 // Whether the bytes are UTF-8 throughout (a byte-order mark included).
 bool isValidUtf8(QByteArrayView bytes);
+
+// The code point of the UTF-8 sequence at p and its length, or a length of 0
+// when the bytes there are no UTF-8 (overlong forms and encoded surrogates
+// included). The one UTF-8 reader of the byte-by-byte scans (CSV fields,
+// path bytes).
+int utf8Sequence(const unsigned char* p, const unsigned char* end, char32_t& code);

@@ -42,33 +42,11 @@ bool isFreshRule(const S7RuleList& list, int rule)
 // U+FFFE and U+FFFF.
 int textCharLength(const unsigned char* p, const unsigned char* end)
 {
-    const unsigned lead = p[0];
-    if (lead < 0x80)
-        return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
-    int length = 0;
     char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
+    const int length = utf8Sequence(p, end, code);
+    if (length == 0 || code == 0xFFFE || code == 0xFFFF)
         return 0;
-    }
-    if (end - p < length)
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        code = code << 6 | (p[i] & 0x3F);
-    }
-    if (length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF))
-        return 0;
-    if (length == 4 && (code < 0x10000 || code > 0x10FFFF))
+    if (code < 0x20 && code != '\t' && code != '\n' && code != '\r')
         return 0;
     return length;
 }
