@@ -1,24 +1,18 @@
 #include "common/SafeFile.h"
 
 #include "common/Paths.h"
+#include "platform/FileSystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+using platform::EntryKind;
 
 namespace {
 
@@ -27,9 +21,9 @@ WriteResult failed(const QString& path, const QString& reason)
     return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
-bool isLink(const QFileInfo& info)
+bool isLink(const QString& path)
 {
-    return info.isSymLink() || info.isJunction();
+    return platform::entryKind(path) == EntryKind::Link;
 }
 
 WriteResult linkRefused(const QString& path)
@@ -38,189 +32,69 @@ WriteResult linkRefused(const QString& path)
                                        "that nothing elsewhere is changed. Put a plain file or folder in its place."));
 }
 
-// A system may take only part of a write (a full disk, a size limit); the
-// next call then fails and leaves the system's text in the error string.
-bool writeAll(QIODevice& device, const QByteArray& data)
+QString folderOf(const QString& path)
 {
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 n = device.write(data.constData() + written, data.size() - written);
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
+    return QFileInfo(path).path();
 }
 
-// What an entry is, without following a link.
-bool entryExists(const QString& path)
+QString nameOf(const QString& path)
 {
-    const QFileInfo info(path);
-    return info.exists() || isLink(info);
+    return QFileInfo(path).fileName();
 }
 
-// The small file-system steps of replaceFilesTogether, each with the
-// system's own text on failure.
-enum class Exchange
-{
-    Done,
-    Unsupported,
-    Failed,
-};
+// A temporary file of ours that old was left by a write that was killed; a
+// write still under way finishes in far less.
+constexpr qint64 kLeftoverAgeSeconds = 3600;
 
-#ifdef Q_OS_UNIX
-QByteArray encoded(const QString& path)
+// Removes what killed writes left in folder: only our own temporary files
+// (NewFile::isTemporaryName), never anything a user could have named so.
+void removeLeftoverTemporaryFiles(const platform::Folder& folder)
 {
-    return QFile::encodeName(path);
-}
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-bool makeFolder(const QString& path, QString* error)
-{
-    if (::mkdir(encoded(path).constData(), 0777) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
-}
-
-bool renameEntry(const QString& from, const QString& to, QString* error)
-{
-    if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
-}
-
-Exchange exchangeFolders(const QString& a, const QString& b, QString* error)
-{
-#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
-    if (::renameat2(AT_FDCWD, encoded(a).constData(), AT_FDCWD, encoded(b).constData(), RENAME_EXCHANGE) == 0)
-        return Exchange::Done;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-        return Exchange::Unsupported;
-    *error = systemText(errno);
-    return Exchange::Failed;
-#else
-    Q_UNUSED(a)
-    Q_UNUSED(b)
-    Q_UNUSED(error)
-    return Exchange::Unsupported;
-#endif
-}
-
-// The permission bits of the entry at path, or -1 when there is none.
-int modeOf(const QString& path)
-{
-    struct stat info;
-    if (::stat(encoded(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
-void setMode(const QString& path, int mode)
-{
-    if (mode >= 0)
-        ::chmod(encoded(path).constData(), static_cast<mode_t>(mode));
-}
-
-// Creates the file at path (which must not exist yet) with data; mode is
-// taken over from the file it will replace.
-bool writeNewFile(const QString& path, const QByteArray& data, int mode, QString* error)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        *error = systemText(errno);
-        return false;
-    }
-    bool ok = mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    qsizetype written = 0;
-    while (ok && written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR)
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    QString ignored;
+    for (const QString& name : folder.entries()) {
+        if (!platform::NewFile::isTemporaryName(name) || folder.kindOf(name) != EntryKind::File)
             continue;
-        ok = n > 0;
-        written += ok ? n : 0;
+        if (QFileInfo(joinPath(folder.path(), name)).lastModified().toUTC() < before)
+            folder.remove(name, &ignored);
     }
-    if (!ok)
-        *error = systemText(errno);
-    if (::close(fd) != 0 && ok) {
-        *error = systemText(errno);
-        ok = false;
-    }
-    return ok;
 }
 
-bool folderWritable(const QString& path, QString* error)
+// Replaces the file at path with what fill writes into a temporary file
+// beside it (see writeFileSafely). fill returns false, with the system's
+// text in the file's error, when it cannot write.
+template <typename Fill>
+WriteResult replaceFile(const QString& path, Fill fill)
 {
-    if (::access(encoded(path).constData(), W_OK) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
+    if (const WriteResult refusal = checkReplaceable(path); !refusal)
+        return refusal;
+    const platform::Folder folder = platform::Folder::open(folderOf(path));
+    if (!folder.isOpen())
+        return failed(path, folder.error());
+    const QString name = nameOf(path);
+    removeLeftoverTemporaryFiles(folder);
+    // The permissions of the file it replaces, as the user set them.
+    platform::NewFile file = platform::NewFile::createTemporary(folder, folder.modeOf(name));
+    // On the disk before the rename, so that a power cut leaves the old file
+    // or the new one, never an empty one. A file not renamed is removed when
+    // it goes out of scope.
+    if (!file.isOpen() || !fill(file) || !file.finish(true) || !file.renameOver(name))
+        return failed(path, file.error());
+    return WriteResult::success();
 }
-#else
-bool makeFolder(const QString& path, QString* error)
-{
-    if (QDir().mkdir(path))
-        return true;
-    *error = QStringLiteral("the folder cannot be created");
-    return false;
-}
-
-bool renameEntry(const QString& from, const QString& to, QString* error)
-{
-    if (QDir().rename(from, to))
-        return true;
-    *error = QStringLiteral("it cannot be renamed");
-    return false;
-}
-
-Exchange exchangeFolders(const QString&, const QString&, QString*)
-{
-    return Exchange::Unsupported;
-}
-
-int modeOf(const QString&)
-{
-    return -1;
-}
-
-void setMode(const QString&, int) {}
-
-bool writeNewFile(const QString& path, const QByteArray& data, int, QString* error)
-{
-    QFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && writeAll(file, data) && file.flush();
-    if (!ok)
-        *error = file.errorString();
-    return ok;
-}
-
-bool folderWritable(const QString& path, QString* error)
-{
-    if (QFileInfo(path).isWritable())
-        return true;
-    *error = QStringLiteral("it is read-only");
-    return false;
-}
-#endif
 
 // ".bin-new" and ".bin-old" beside "bin".
-QString siblingFolder(const QString& folder, const QString& role)
+QString siblingName(const QString& folderName, const QString& role)
 {
-    const QFileInfo info(folder);
-    return joinPath(info.path(), QStringLiteral(".%1-%2").arg(info.fileName(), role));
+    return QStringLiteral(".%1-%2").arg(folderName, role);
 }
 
 // Removes a folder of ours and all it holds; links in it are removed, never
 // followed.
-void removeTree(const QString& path)
+void removeTree(const platform::Folder& parent, const QString& name)
 {
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(path.toStdU16String()), ignored);
+    std::filesystem::remove_all(std::filesystem::path(joinPath(parent.path(), name).toStdU16String()), ignored);
 }
 
 // The files replaced, and the temporary files an earlier kind of write
@@ -240,40 +114,40 @@ bool isReplacedFile(const QString& name, const QStringList& replaced)
     return false;
 }
 
-// An old folder after the swap: the user's own entries in it (anything but
-// the files just replaced) go back into the folder, then it is removed. An
-// entry that cannot go back (the folder is read-only, or holds that name by
-// now) is never deleted: the old folder then stays, under a name of its own
-// beside the folder ("bin-kept"), so it neither blocks the next write nor
-// loses anything.
-void disposeOfOldFolder(const QString& old, const QString& folder, const QStringList& replaced,
-                        const std::function<bool(PairWriteStep)>& stopped)
+// An old folder after the swap (old, in parent): the user's own entries in
+// it (anything but the files just replaced) go back into the folder, then it
+// is removed. An entry that cannot go back (the
+// folder is read-only, or holds that name by now) is never deleted: the old
+// folder then stays, under a name of its own beside the folder ("bin-kept"),
+// so it neither blocks the next write nor loses anything.
+void disposeOfOldFolder(const platform::Folder& parent, const QString& old, const QString& folderName,
+                        const QStringList& replaced, const std::function<bool(PairWriteStep)>& stopped)
 {
-    const QStringList entries =
-        QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    bool allBack = true;
+    const platform::Folder from = parent.openFolder(old);
+    if (!from.isOpen())
+        return;
+    const platform::Folder into = parent.openFolder(folderName);
+    const QStringList entries = from.entries();
+    bool allBack = into.isOpen();
     QString ignored;
     for (const QString& name : entries) {
-        if (isReplacedFile(name, replaced))
-            continue;
-        allBack = !entryExists(joinPath(folder, name)) &&
-                  renameEntry(joinPath(old, name), joinPath(folder, name), &ignored) && allBack;
+        if (!isReplacedFile(name, replaced))
+            allBack = into.isOpen() && from.moveWithoutReplacing(name, into, name, &ignored) && allBack;
     }
     if (stopped(PairWriteStep::KeptEntriesMovedBack))
         return;
     if (allBack) {
-        removeTree(old);
+        removeTree(parent, old);
         return;
     }
     for (const QString& name : entries) {
-        if (isReplacedFile(name, replaced))
-            QFile::remove(joinPath(old, name));
+        if (isReplacedFile(name, replaced) && from.kindOf(name) != EntryKind::Folder)
+            from.remove(name, &ignored);
     }
-    const QFileInfo info(folder);
     for (int n = 1; n < 100; ++n) {
-        const QString kept = joinPath(info.path(), n == 1 ? info.fileName() + QStringLiteral("-kept")
-                                                          : QStringLiteral("%1-kept-%2").arg(info.fileName()).arg(n));
-        if (!entryExists(kept) && renameEntry(old, kept, &ignored))
+        const QString kept =
+            n == 1 ? folderName + QStringLiteral("-kept") : QStringLiteral("%1-kept-%2").arg(folderName).arg(n);
+        if (parent.moveWithoutReplacing(old, parent, kept, &ignored))
             return;
     }
 }
@@ -281,18 +155,18 @@ void disposeOfOldFolder(const QString& old, const QString& folder, const QString
 // Puts right what an interrupted replaceFilesTogether left: a folder set
 // aside and not yet replaced comes back; the fresh and the old folders go,
 // after the user's entries in them went back.
-void recoverInterruptedWrite(const QString& folder, const QString& fresh, const QString& aside,
-                             const QStringList& replaced)
+void recoverInterruptedWrite(const platform::Folder& parent, const QString& folderName, const QString& fresh,
+                             const QString& aside, const QStringList& replaced)
 {
     QString ignored;
-    if (!entryExists(folder) && QFileInfo(aside).isDir() && !isLink(QFileInfo(aside)))
-        renameEntry(aside, folder, &ignored);
+    if (parent.kindOf(folderName) == EntryKind::Missing && parent.kindOf(aside) == EntryKind::Folder)
+        parent.moveWithoutReplacing(aside, parent, folderName, &ignored);
     for (const QString& leftover : {fresh, aside}) {
-        const QFileInfo info(leftover);
-        if (info.isDir() && !isLink(info))
-            disposeOfOldFolder(leftover, folder, replaced, [](PairWriteStep) { return false; });
-        else if (entryExists(leftover))
-            QFile::remove(leftover); // not ours to look into: a link goes, its target stays
+        const EntryKind kind = parent.kindOf(leftover);
+        if (kind == EntryKind::Folder)
+            disposeOfOldFolder(parent, leftover, folderName, replaced, [](PairWriteStep) { return false; });
+        else if (kind != EntryKind::Missing)
+            parent.remove(leftover, &ignored); // not ours to look into: a link goes, its target stays
     }
 }
 
@@ -300,108 +174,126 @@ void recoverInterruptedWrite(const QString& folder, const QString& fresh, const 
 
 WriteResult checkReplaceable(const QString& path)
 {
-    const QFileInfo info(path);
-    if (isLink(info))
-        return linkRefused(path);
-    if (!info.exists())
+    QString error;
+    switch (platform::entryKind(path)) {
+    case EntryKind::Missing:
         return WriteResult::success();
-    if (info.isDir())
+    case EntryKind::Link:
+        return linkRefused(path);
+    case EntryKind::Folder:
         return failed(path, QStringLiteral("it is a folder"));
-    // A pipe or a device would block or take the data somewhere else.
-    if (!info.isFile())
+    case EntryKind::Other:
+        // A pipe or a device would block or take the data somewhere else.
         return failed(path, QStringLiteral("it is not a plain file"));
-    QFile existing(path);
-    if (!existing.open(QIODevice::WriteOnly | QIODevice::Append))
-        return failed(path, existing.errorString());
+    case EntryKind::File:
+        break;
+    }
+    if (!platform::canWrite(path, &error))
+        return failed(path, error);
     return WriteResult::success();
 }
 
 WriteResult writeFileSafely(const QString& path, const QByteArray& data)
 {
-    if (const WriteResult refusal = checkReplaceable(path); !refusal)
-        return refusal;
-    // Unbuffered, so a failing write is seen at once with its own text rather
-    // than at commit, where a failed flush could still rename a short file.
-    // A file not committed is discarded when the QSaveFile goes away.
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(save, data) || !save.commit())
-        return failed(path, save.errorString());
-    return WriteResult::success();
+    return replaceFile(path,
+                       [&data](platform::NewFile& file) { return file.write(data.constData(), data.size()); });
 }
 
 WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>& files, const PairWriteFaults& faults)
 {
-    const QString fresh = siblingFolder(folder, QStringLiteral("new"));
-    const QString aside = siblingFolder(folder, QStringLiteral("old"));
+    const QString folderName = nameOf(folder);
+    const QString fresh = siblingName(folderName, QStringLiteral("new"));
+    const QString aside = siblingName(folderName, QStringLiteral("old"));
     const auto stopped = [&faults](PairWriteStep step) { return faults.stopAt && faults.stopAt(step); };
     const WriteResult interrupted = WriteResult::failure(QStringLiteral("the write was interrupted"));
     QStringList names;
     for (const FileContent& file : files)
         names.append(file.path);
     const auto target = [&folder](const FileContent& file) { return joinPath(folder, file.path); };
+    const QString first = files.isEmpty() ? folder : target(files.first());
 
-    if (isLink(QFileInfo(folder)))
+    if (isLink(folder))
         return linkRefused(folder);
-    recoverInterruptedWrite(folder, fresh, aside, names);
+    // Every step below names its entry relative to the parent held open.
+    const platform::Folder parent = platform::Folder::open(folderOf(folder));
+    if (!parent.isOpen())
+        return failed(first, parent.error());
+    recoverInterruptedWrite(parent, folderName, fresh, aside, names);
 
-    const QFileInfo folderInfo(folder);
-    const bool folderExists = folderInfo.exists();
+    const EntryKind folderKind = parent.kindOf(folderName);
+    const bool folderExists = folderKind != EntryKind::Missing;
     QString error;
-    if (folderExists && !folderInfo.isDir())
+    if (folderKind == EntryKind::Link)
+        return linkRefused(folder);
+    if (folderExists && folderKind != EntryKind::Folder)
         return failed(folder, QStringLiteral("it is not a folder"));
     // A folder the user made read-only is not replaced behind their back.
-    if (folderExists && !folderWritable(folder, &error))
+    if (folderExists && !platform::canWrite(folder, &error))
         return failed(folder, error);
     for (const FileContent& file : files) {
         if (const WriteResult refusal = checkReplaceable(target(file)); !refusal)
             return refusal;
     }
 
-    const QString first = files.isEmpty() ? folder : target(files.first());
-    if (!makeFolder(fresh, &error))
+    if (!parent.makeFolder(fresh, &error))
         return failed(first, error);
     if (stopped(PairWriteStep::FreshFolderMade))
         return interrupted;
-    for (const FileContent& file : files) {
-        if (!writeNewFile(joinPath(fresh, file.path), file.data, modeOf(target(file)), &error)) {
-            removeTree(fresh);
-            return failed(target(file), error);
+    {
+        const platform::Folder freshFolder = parent.openFolder(fresh);
+        const platform::Folder oldFolder = parent.openFolder(folderName);
+        if (!freshFolder.isOpen()) {
+            removeTree(parent, fresh);
+            return failed(first, freshFolder.error());
         }
-        if (stopped(PairWriteStep::FileWritten))
-            return interrupted;
+        for (const FileContent& file : files) {
+            // Each file takes over the permissions of the one it replaces.
+            const int mode = oldFolder.isOpen() ? oldFolder.modeOf(file.path) : -1;
+            platform::NewFile written = platform::NewFile::create(freshFolder, file.path, mode);
+            // Nothing here waits for the disk (fsync): the pair is made anew
+            // from the project files before every use, so it need not
+            // outlast a power cut, and the wait would triple the time of a
+            // compile. The exchange alone keeps the pair whole whenever the
+            // program stops.
+            if (!written.isOpen() || !written.write(file.data.constData(), file.data.size()) ||
+                !written.finish(false)) {
+                const QString why = written.error();
+                removeTree(parent, fresh);
+                return failed(target(file), why);
+            }
+            if (stopped(PairWriteStep::FileWritten))
+                return interrupted;
+        }
+        if (folderExists)
+            freshFolder.setOwnMode(parent.modeOf(folderName));
     }
-    // Nothing here waits for the disk (fsync): the pair is made anew from
-    // the project files before every use, so it need not outlast a power
-    // cut, and the wait would triple the time of a compile. The exchange
-    // alone keeps the pair whole whenever the program stops.
 
     QString old; // where the old folder is once the new one is in place
     if (!folderExists) {
-        if (!renameEntry(fresh, folder, &error)) {
-            removeTree(fresh);
+        if (!parent.moveWithoutReplacing(fresh, parent, folderName, &error)) {
+            removeTree(parent, fresh);
             return failed(folder, error);
         }
     } else {
-        setMode(fresh, modeOf(folder));
-        const Exchange exchange =
-            faults.withoutExchange ? Exchange::Unsupported : exchangeFolders(fresh, folder, &error);
-        if (exchange == Exchange::Failed) {
-            removeTree(fresh);
+        const platform::Exchange exchange =
+            faults.withoutExchange ? platform::Exchange::Unsupported : parent.exchange(fresh, folderName, &error);
+        if (exchange == platform::Exchange::Failed) {
+            removeTree(parent, fresh);
             return failed(folder, error);
         }
-        if (exchange == Exchange::Done) {
+        if (exchange == platform::Exchange::Done) {
             old = fresh;
         } else {
-            if (!renameEntry(folder, aside, &error)) {
-                removeTree(fresh);
+            if (!parent.moveWithoutReplacing(folderName, parent, aside, &error)) {
+                removeTree(parent, fresh);
                 return failed(folder, error);
             }
             if (stopped(PairWriteStep::OldFolderSetAside))
                 return interrupted;
-            if (!renameEntry(fresh, folder, &error)) {
+            if (!parent.moveWithoutReplacing(fresh, parent, folderName, &error)) {
                 QString ignored;
-                renameEntry(aside, folder, &ignored);
-                removeTree(fresh);
+                parent.moveWithoutReplacing(aside, parent, folderName, &ignored);
+                removeTree(parent, fresh);
                 return failed(folder, error);
             }
             old = aside;
@@ -410,13 +302,13 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
     if (stopped(PairWriteStep::NewFolderInPlace))
         return interrupted;
     if (!old.isEmpty())
-        disposeOfOldFolder(old, folder, names, stopped);
+        disposeOfOldFolder(parent, old, folderName, names, stopped);
     return WriteResult::success();
 }
 
 WriteResult keepBackupCopy(const QString& path)
 {
-    if (isLink(QFileInfo(path)))
+    if (isLink(path))
         return linkRefused(path);
     const ReadResult original = readWholeFile(path, -1);
     if (original.status == ReadResult::Status::Missing)

@@ -26,9 +26,13 @@ WriteResult checkReplaceable(const QString& path);
 
 // Replaces the file at path with data, or leaves it exactly as it was.
 //
-// The data goes to a temporary file in the same folder, which is then renamed
-// over the old file, so a crash, a full disk or a failing write never leaves a
-// half-written file behind. Whatever checkReplaceable refuses is refused.
+// The data goes to a temporary file of ours in the same folder (created only
+// where nothing is, never through a link, and on the disk before it is
+// used), which is then renamed over the name: a crash, a full disk or a
+// failing write never leaves a half-written file behind, and a link swapped
+// in for the file meanwhile is replaced itself, never followed. Whatever
+// checkReplaceable refuses is refused. A temporary file of ours that a
+// killed write left in the folder an hour or more ago is removed.
 WriteResult writeFileSafely(const QString& path, const QByteArray& data);
 
 struct FileContent

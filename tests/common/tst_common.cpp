@@ -35,6 +35,7 @@ private Q_SLOTS:
     void safeWriteRespectsPermissions_data();
     void safeWriteRespectsPermissions();
     void backupCopyKeepsTheBytes();
+    void leftoversOfKilledWritesGo();
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
     void wholeFileReadOfWhatIsNoFile();
@@ -314,6 +315,40 @@ void TestCommon::backupCopyKeepsTheBytes()
     QVERIFY(keepBackupCopy(path));
     QCOMPARE(readBytes(path + QStringLiteral(".bak")), QByteArray("<Par_Gen><broken"));
     QCOMPARE(readBytes(path), QByteArray("<Par_Gen><broken"));
+}
+
+void TestCommon::leftoversOfKilledWritesGo()
+{
+    // A write killed part way leaves its temporary file; the next write into
+    // that folder removes it once it is clearly nobody's write under way.
+    // Nothing else goes, however alike its name.
+    QTemporaryDir dir;
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QStringList leftovers = {QStringLiteral(".gc20417-0123456789ab.tmp")};
+    const QStringList kept = {
+        QStringLiteral(".gc20417-abcdefghijkl.tmp"),  // new: another write may be under way
+        QStringLiteral(".gc20417-0123456789AB.tmp"),  // not one of our names
+        QStringLiteral(".gc20417-0123456789abc.tmp"), // nor this
+        QStringLiteral("gc20417-0123456789ab.tmp"),   // nor this
+        QStringLiteral(".gc20417-0123456789ab.txt"),  // nor this
+    };
+    for (const QString& name : leftovers + kept) {
+        writeBytes(dir.filePath(name), "half");
+        if (name != kept.first()) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".gc20417-folder12abcd.tmp")));
+
+    QVERIFY(writeFileSafely(dir.filePath(QStringLiteral("ParGen.xml")), "<Par_Gen/>"));
+    QStringList expected = kept;
+    expected << QStringLiteral(".gc20417-folder12abcd.tmp") << QStringLiteral("ParGen.xml");
+    expected.sort();
+    QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.sort();
+    QCOMPARE(entries, expected);
 }
 
 void TestCommon::wholeFileReadStopsAtTheLimit_data()

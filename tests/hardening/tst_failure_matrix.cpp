@@ -12,13 +12,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -134,6 +138,10 @@ private Q_SLOTS:
     void writersSucceedWhereNothingStandsInTheWay();
     void writesNeverFollowALink_data();
     void writesNeverFollowALink();
+    void foldersAboveMayBeLinks_data();
+    void foldersAboveMayBeLinks();
+    void linkSwappedInMeanwhileIsNeverFollowed_data();
+    void linkSwappedInMeanwhileIsNeverFollowed();
 };
 
 void TestFailureMatrix::initTestCase()
@@ -344,6 +352,135 @@ void TestFailureMatrix::writesNeverFollowALink()
     // Nothing anywhere changed: not the target, not the project (no copy of
     // the target as .bak, no new file beside the link, no temporary file).
     QCOMPARE(treeOf(root.path()), before);
+}
+
+void TestFailureMatrix::foldersAboveMayBeLinks_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml", "bank files"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestFailureMatrix::foldersAboveMayBeLinks()
+{
+    // Where a configuration or the program folder lives is the user's
+    // choice: the folders that hold the files may be links (a configuration
+    // kept on another disk, PROJECTS shared), and the files go where they
+    // point. Only what the program writes inside them is never a link.
+    QFETCH(QString, file);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    for (const char* folder : {"conf", "prog"}) {
+        const QString real = root.filePath(QStringLiteral("elsewhere/") + QString::fromLatin1(folder));
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, root.filePath(QString::fromLatin1(folder))));
+    }
+    const WriteResult result = writer.write(root.path());
+    QVERIFY2(result, qPrintable(result.error));
+    const QString real = root.filePath(QStringLiteral("elsewhere/") + writer.folder);
+    for (const QString& name : writer.files)
+        QVERIFY2(QFileInfo(joinPath(real, name)).isFile(), qPrintable(name));
+}
+
+void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("swapped"); // relative to the root
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml"}) {
+        const QString name = QString::fromLatin1(file);
+        QTest::newRow(file) << name << writerFor(name).folder + u'/' + name;
+    }
+    // The backup copy of a ParGen.xml that cannot be read.
+    QTest::newRow("ParGen.xml.bak") << "ParGen.xml"
+                                    << "conf/ParGen.xml.bak";
+    QTest::newRow("an exported file") << "export"
+                                      << "conf/S7comm_Read.csv";
+    // bin, between the folder and a link to a folder elsewhere.
+    QTest::newRow("bin") << "bank files"
+                         << "conf/bin";
+}
+
+void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
+{
+    // Another process keeps turning the file the program is about to write
+    // into a link to a file elsewhere and back, as fast as it can. Whatever
+    // each write then does (replace the plain file or the link itself, or
+    // refuse), the file elsewhere is never touched.
+    QFETCH(QString, file);
+    QFETCH(QString, swapped);
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("conf/bin"))));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("prog"))));
+    const QString victim = root.filePath(QStringLiteral("outside/victim"));
+    writeBytes(victim, "<Old>outside</Old>");
+    const QString victimFolder = root.filePath(QStringLiteral("outside/folder"));
+    writeBytes(joinPath(victimFolder, QStringLiteral("bank1.bin")), "outside bank 1");
+    writeBytes(joinPath(victimFolder, QStringLiteral("notes.txt")), "outside notes");
+    const QMap<QString, QByteArray> outsideBefore = treeOf(root.filePath(QStringLiteral("outside")));
+    const QString target = root.filePath(swapped);
+    const bool backup = swapped.endsWith(QStringLiteral(".bak"));
+    const bool folder = file == QStringLiteral("bank files");
+    const QString damaged = root.filePath(QStringLiteral("conf/ParGen.xml"));
+    const std::function<WriteResult(const QString&)> write =
+        file == QStringLiteral("export")
+            ? [target](const QString&) { return writeFileSafely(target, "Enable,PLC_Address\r\n"); }
+            : writerFor(file).write;
+
+    const QByteArray link = QFile::encodeName(target + QStringLiteral(".swap-link"));
+    const QByteArray plain = QFile::encodeName(target + QStringLiteral(".swap-file"));
+    const QByteArray into = QFile::encodeName(target);
+    const QByteArray pointed = QFile::encodeName(folder ? victimFolder : victim);
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    // Each round makes a link and a plain file beside the target, then
+    // renames one and the other over it, so each stays about as long. A
+    // folder is set aside (under a name of its own each round) while the
+    // link takes its place; then the link goes, and the write makes the
+    // folder anew.
+    std::thread swapper([&] {
+        for (int round = 0; folder && !stop; ++round) {
+            ::unlink(link.constData());
+            const bool linked = ::symlink(pointed.constData(), link.constData()) == 0;
+            ::rename(into.constData(), plain + QByteArray::number(round));
+            if (linked && ::rename(link.constData(), into.constData()) == 0)
+                ++swaps;
+            std::this_thread::yield();
+            ::unlink(into.constData());
+            std::this_thread::yield();
+        }
+        while (!stop) {
+            ::unlink(link.constData());
+            const bool linked = ::symlink(pointed.constData(), link.constData()) == 0;
+            FILE* f = std::fopen(plain.constData(), "w");
+            if (f) {
+                std::fputs("<Old>plain</Old>", f);
+                std::fclose(f);
+            }
+            if (linked && ::rename(link.constData(), into.constData()) == 0)
+                ++swaps;
+            std::this_thread::yield();
+            if (f)
+                ::rename(plain.constData(), into.constData());
+            std::this_thread::yield();
+        }
+    });
+    // At least 2000 writes and 500 links swapped in, however the two
+    // threads share the processors.
+    int writes = 0;
+    int succeeded = 0;
+    for (; writes < 200000 && (writes < 2000 || swaps < 500); ++writes) {
+        if (backup)
+            writeBytes(damaged, "not xml <");
+        succeeded += write(root.path()).ok ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+
+    QCOMPARE(treeOf(root.filePath(QStringLiteral("outside"))), outsideBefore);
+    // The race really ran: the writes met links and plain files alike.
+    QVERIFY2(swaps >= 500, qPrintable(QString::number(swaps)));
+    QVERIFY(succeeded > 0);
+    qInfo("%d of %d writes went through, %d links swapped in", succeeded, writes, swaps.load());
 }
 
 QTEST_GUILESS_MAIN(TestFailureMatrix)
