@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -97,26 +96,9 @@ void removeTree(const platform::Folder& parent, const QString& name)
     std::filesystem::remove_all(std::filesystem::path(joinPath(parent.path(), name).toStdU16String()), ignored);
 }
 
-// The files replaced, and the temporary files an earlier kind of write
-// ("bank1.bin.Ab12Cd") may have left when it was killed.
-bool isReplacedFile(const QString& name, const QStringList& replaced)
-{
-    for (const QString& file : replaced) {
-        if (name == file)
-            return true;
-        if (name.size() == file.size() + 7 && name.startsWith(file) && name.at(file.size()) == u'.') {
-            const QStringView tail = QStringView(name).mid(file.size() + 1);
-            if (std::all_of(tail.begin(), tail.end(),
-                            [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
-                return true;
-        }
-    }
-    return false;
-}
-
 // An old folder after the swap (old, in parent): the user's own entries in
-// it (anything but the files just replaced) go back into the folder, then it
-// is removed. An entry that cannot go back (the
+// it (anything but the files just replaced, whatever their names) go back
+// into the folder, then it is removed. An entry that cannot go back (the
 // folder is read-only, or holds that name by now) is never deleted: the old
 // folder then stays, under a name of its own beside the folder ("bin-kept"),
 // so it neither blocks the next write nor loses anything.
@@ -131,7 +113,7 @@ void disposeOfOldFolder(const platform::Folder& parent, const QString& old, cons
     bool allBack = into.isOpen();
     QString ignored;
     for (const QString& name : entries) {
-        if (!isReplacedFile(name, replaced))
+        if (!replaced.contains(name))
             allBack = into.isOpen() && from.moveWithoutReplacing(name, into, name, &ignored) && allBack;
     }
     if (stopped(PairWriteStep::KeptEntriesMovedBack))
@@ -141,7 +123,7 @@ void disposeOfOldFolder(const platform::Folder& parent, const QString& old, cons
         return;
     }
     for (const QString& name : entries) {
-        if (isReplacedFile(name, replaced) && from.kindOf(name) != EntryKind::Folder)
+        if (replaced.contains(name) && from.kindOf(name) != EntryKind::Folder)
             from.remove(name, &ignored);
     }
     for (int n = 1; n < 100; ++n) {
