@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 using platform::EntryKind;
@@ -292,12 +293,36 @@ WriteResult keepBackupCopy(const QString& path)
 {
     if (isLink(path))
         return linkRefused(path);
-    const ReadResult original = readWholeFile(path, -1);
-    if (original.status == ReadResult::Status::Missing)
+    const platform::Folder folder = platform::Folder::open(folderOf(path));
+    if (!folder.isOpen())
+        return WriteResult::success(); // no folder, so no file to keep
+    platform::SourceFile source = platform::SourceFile::open(folder, nameOf(path));
+    if (source.status() == platform::SourceFile::Status::NoFile)
         return WriteResult::success();
-    if (original.status == ReadResult::Status::Failed)
-        return WriteResult::failure(original.error);
-    return writeFileSafely(path + QStringLiteral(".bak"), original.bytes);
+    if (source.status() == platform::SourceFile::Status::Failed) {
+        return WriteResult::failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), source.error()));
+    }
+    // A copy of what no loader reads back need not fit any limit; it is
+    // copied a piece at a time, whatever its size.
+    QString readError;
+    const WriteResult copied = replaceFile(path + QStringLiteral(".bak"), [&](platform::NewFile& file) {
+        constexpr qint64 Piece = 256 * 1024;
+        const std::unique_ptr<char[]> buffer(new char[Piece]);
+        qint64 n = 0;
+        while ((n = source.read(buffer.get(), Piece)) > 0) {
+            if (!file.write(buffer.get(), n))
+                return false;
+        }
+        if (n < 0)
+            readError = source.error();
+        return n == 0;
+    });
+    if (!readError.isEmpty()) {
+        return WriteResult::failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), readError));
+    }
+    return copied;
 }
 
 ReadResult readWholeFile(const QString& path, qint64 maxBytes)

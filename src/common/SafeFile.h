@@ -76,8 +76,10 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
 
 // Keeps a copy of the file at path as <path>.bak (replacing an older copy), so
 // a file the program could not read is not lost when it is next replaced.
-// Nothing to do, and success, when there is no file at path; refused when
-// path is a symbolic link, whose target is no file of ours to copy.
+// The copy is written as writeFileSafely writes, piece by piece, so a file of
+// any size takes little memory. Nothing to do, and success, when there is no
+// plain file at path; refused when path is a symbolic link, whose target is
+// no file of ours to copy.
 WriteResult keepBackupCopy(const QString& path);
 
 // Files the program reads are small; anything larger than this is not one of

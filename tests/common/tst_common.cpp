@@ -7,9 +7,22 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace testsupport;
+
+namespace {
+
+// The most memory this process has held at once so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
 
 class TestCommon : public QObject
 {
@@ -35,6 +48,7 @@ private Q_SLOTS:
     void safeWriteRespectsPermissions_data();
     void safeWriteRespectsPermissions();
     void backupCopyKeepsTheBytes();
+    void backupCopyOfALargeFileTakesLittleMemory();
     void leftoversOfKilledWritesGo();
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
@@ -315,6 +329,38 @@ void TestCommon::backupCopyKeepsTheBytes()
     QVERIFY(keepBackupCopy(path));
     QCOMPARE(readBytes(path + QStringLiteral(".bak")), QByteArray("<Par_Gen><broken"));
     QCOMPARE(readBytes(path), QByteArray("<Par_Gen><broken"));
+}
+
+void TestCommon::backupCopyOfALargeFileTakesLittleMemory()
+{
+    // A file far beyond what the program reads (Set Communication refuses
+    // it) is kept all the same before it is replaced; the copy goes piece
+    // by piece, never the whole file in memory.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ParGen.xml"));
+    constexpr qint64 size = 96 * 1024 * 1024;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("first") == 5);
+        QVERIFY(file.resize(size - 4)); // sparse in between
+        QVERIFY(file.seek(size - 4));
+        QVERIFY(file.write("last") == 4);
+    }
+    const qint64 before = peakMemory();
+    const WriteResult kept = keepBackupCopy(path);
+    const qint64 grown = peakMemory() - before;
+    QVERIFY2(kept, qPrintable(kept.error));
+
+    QFile copy(path + QStringLiteral(".bak"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.size(), size);
+    QCOMPARE(copy.read(5), QByteArray("first"));
+    QVERIFY(copy.seek(size / 2));
+    QCOMPARE(copy.read(4), QByteArray(4, '\0'));
+    QVERIFY(copy.seek(size - 4));
+    QCOMPARE(copy.read(4), QByteArray("last"));
+    QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QStringLiteral("the copy took %1 bytes more").arg(grown)));
 }
 
 void TestCommon::leftoversOfKilledWritesGo()
