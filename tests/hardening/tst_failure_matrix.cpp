@@ -93,6 +93,28 @@ Writer writerFor(const QString& name)
             }};
 }
 
+// The save of a file after the program read it, as the windows do: the
+// settings at start, the S7 lists when the editor opens (SaveParGen reads
+// ParGen.xml itself).
+WriteResult saveAfterReading(const QString& name, const QString& root)
+{
+    if (name == QStringLiteral("S7_Protocol.xml")) {
+        const QString path = root + QStringLiteral("/conf/S7_Protocol.xml");
+        auto model = std::make_unique<S7ProtocolModel>();
+        model->Load(path);
+        model->readList().setField(1, S7Field::PLC_Address, QStringLiteral("10.0.0.1"));
+        return model->Save(path);
+    }
+    if (name == QStringLiteral("Quendil.xml")) {
+        Shared_State state;
+        state.setProgramFolder(root + QStringLiteral("/prog"));
+        Read_Setting(state);
+        state.Conf_Name = QStringLiteral("Line 3");
+        return Save_Setting(state);
+    }
+    return writerFor(name).write(root);
+}
+
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -142,6 +164,8 @@ private Q_SLOTS:
     void foldersAboveMayBeLinks();
     void linkSwappedInMeanwhileIsNeverFollowed_data();
     void linkSwappedInMeanwhileIsNeverFollowed();
+    void fileNotReadIsKeptBeforeItIsReplaced_data();
+    void fileNotReadIsKeptBeforeItIsReplaced();
 };
 
 void TestFailureMatrix::initTestCase()
@@ -481,6 +505,36 @@ void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
     QVERIFY2(swaps >= 500, qPrintable(QString::number(swaps)));
     QVERIFY(succeeded > 0);
     qInfo("%d of %d writes went through, %d links swapped in", succeeded, writes, swaps.load());
+}
+
+void TestFailureMatrix::fileNotReadIsKeptBeforeItIsReplaced_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray overLimit = QByteArray("<Old>") + QByteArray(17'000'000, 'o') + QByteArray("</Old>");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml"}) {
+        QTest::addRow("%s, malformed", file) << QString::fromLatin1(file) << QByteArray("<Old>cut off");
+        QTest::addRow("%s, over the size limit", file) << QString::fromLatin1(file) << overLimit;
+    }
+}
+
+void TestFailureMatrix::fileNotReadIsKeptBeforeItIsReplaced()
+{
+    // A file the program could not read holds what the user never saw: it
+    // is kept as <name>.bak, byte for byte, before the program's own file
+    // takes its place, whether it was malformed or too large to read.
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    const QString folder = root.filePath(writer.folder);
+    QVERIFY(QDir().mkpath(folder));
+    writeBytes(joinPath(folder, file), content);
+
+    const WriteResult result = saveAfterReading(file, root.path());
+    QVERIFY2(result, qPrintable(result.error));
+    QVERIFY(readBytes(joinPath(folder, file + QStringLiteral(".bak"))) == content);
+    QVERIFY(readBytes(joinPath(folder, file)) != content);
 }
 
 QTEST_GUILESS_MAIN(TestFailureMatrix)
