@@ -13,6 +13,7 @@
 #include "common/Paths.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/Compile.h"
+#include "lang/TextTable.h"
 #include "options/MakerSite.h"
 #include "options/TFAbout.h"
 #include "options/TFSoftOptions.h"
@@ -381,7 +382,7 @@ void TFQuendileFirmWare::Update_Device()
         return;
     const WriteResult written = Write_Bank_Files(compiled.images, m_state.Conf_Folder);
     if (!written) {
-        m_messages.showError(this, written.error);
+        m_messages.showError(this, writeFailureText(written, m_state.Text_Table));
         return;
     }
     if (TFBoot* boot = windows().boot) {
@@ -408,7 +409,7 @@ void TFQuendileFirmWare::Create_Report()
     const WriteResult written = build.ok ? writeReportFile(build.report, path) : WriteResult::failure(build.error);
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
-        m_messages.showError(this, written.error);
+        m_messages.showError(this, writeFailureText(written, texts));
         return;
     }
     // The status frame always says where the report went: a true from
@@ -537,7 +538,7 @@ void TFQuendileFirmWare::saveSettingsReporting()
 {
     const WriteResult saved = Save_Setting(m_state);
     if (!saved)
-        m_messages.showError(this, saved.error);
+        m_messages.showError(this, writeFailureText(saved, m_state.Text_Table));
 }
 
 void TFQuendileFirmWare::FormClose()

@@ -1,6 +1,7 @@
 #include "common/SafeFile.h"
 
 #include "common/Paths.h"
+#include "lang/EnglishTexts.h"
 #include "platform/FileSystem.h"
 
 #include <QDateTime>
@@ -155,6 +156,29 @@ void recoverInterruptedWrite(const platform::Folder& parent, const QString& fold
 
 } // namespace
 
+WriteResult WriteResult::refusal(int messageIndex, const QStringList& arguments)
+{
+    WriteResult result{false, {}, messageIndex, arguments};
+    result.error = result.filledIn(QString::fromUtf8(englishText(messageIndex)));
+    return result;
+}
+
+QString WriteResult::filledIn(const QString& text) const
+{
+    QString filled;
+    filled.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == u'%' && n >= 1 && n <= arguments.size()) {
+            filled += arguments.at(n - 1);
+            ++i;
+        } else {
+            filled += text.at(i);
+        }
+    }
+    return filled;
+}
+
 WriteResult checkReplaceable(const QString& path)
 {
     QString error;
@@ -176,8 +200,13 @@ WriteResult checkReplaceable(const QString& path)
     return WriteResult::success();
 }
 
-WriteResult writeFileSafely(const QString& path, const QByteArray& data)
+WriteResult writeFileSafely(const QString& path, const QByteArray& data, ReadBack readBack)
 {
+    if (readBack == ReadBack::ByThisProgram && data.size() > Max_Read_File_Size) {
+        return WriteResult::refusal(Text_Save_Too_Large,
+                                    {QDir::toNativeSeparators(path), QString::number(data.size()),
+                                     QString::number(Max_Read_File_Size)});
+    }
     return replaceFile(path,
                        [&data](platform::NewFile& file) { return file.write(data.constData(), data.size()); });
 }

@@ -4,6 +4,7 @@
 #include "app/MessageService.h"
 #include "app/SharedState.h"
 #include "app/UiKit.h"
+#include "lang/TextTable.h"
 #include "params/CollapsiblePanel.h"
 #include "params/ParGenLayout.h"
 
@@ -380,7 +381,7 @@ void TFParGen::Btn_OKClick()
     }
     const WriteResult saved = SaveParGen(model, m_state.File_ParGen);
     if (!saved) {
-        m_messages.showError(this, saved.error);
+        m_messages.showError(this, writeFailureText(saved, m_state.Text_Table));
         return;
     }
     accept();

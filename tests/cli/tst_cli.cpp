@@ -135,6 +135,8 @@ private Q_SLOTS:
     void importReplacesOneList();
     void importRefusalsWriteNothing_data();
     void importRefusalsWriteNothing();
+    void importThatWouldOutgrowTheLoadersWritesNothing_data();
+    void importThatWouldOutgrowTheLoadersWritesNothing();
     void csvRoundTripOnBytes();
 };
 
@@ -751,6 +753,39 @@ void TestCli::importRefusalsWriteNothing()
         QVERIFY2(run.err.contains("The list was not changed."), run.err.constData());
     QCOMPARE(readBytes(configuration.rulesPath()), before);
     QVERIFY(!QFileInfo::exists(configuration.rulesPath() + QStringLiteral(".bak")));
+}
+
+void TestCli::importThatWouldOutgrowTheLoadersWritesNothing_data()
+{
+    // CSV files within the import's limits whose list, written as XML,
+    // would be larger than any loader of the program reads.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::newRow("3.5 million ampersands")
+        << "PLC_Address,Mnemonic\r\n10.0.0.1," + QByteArray(3'500'000, '&') + "\r\n";
+    QTest::newRow("doubled quotes just under 16 MB")
+        << "PLC_Address,Mnemonic\r\n10.0.0.1,\"" + QByteArray("\"\"").repeated(7'900'000) + "\"\r\n";
+}
+
+void TestCli::importThatWouldOutgrowTheLoadersWritesNothing()
+{
+    QFETCH(QByteArray, csv);
+    QVERIFY(csv.size() < Max_Read_File_Size);
+    Configuration configuration;
+    configuration.save();
+    const QByteArray before = readBytes(configuration.rulesPath());
+    const QString file = configuration.path("rules.csv");
+    writeBytes(file, csv);
+
+    const Run run = runCli(
+        {QStringLiteral("import"), configuration.folder(), QStringLiteral("--list"), QStringLiteral("read"), file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("S7_Protocol.xml") && run.err.contains("16 MB") &&
+                 run.err.contains(QByteArray::number(Max_Read_File_Size)),
+             run.err.left(400).constData());
+    QCOMPARE(readBytes(configuration.rulesPath()), before);
+    // The configuration is as usable as before.
+    QCOMPARE(runCli({QStringLiteral("validate"), configuration.folder()}).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("compile"), configuration.folder()}).exitCode, 0);
 }
 
 void TestCli::csvRoundTripOnBytes()

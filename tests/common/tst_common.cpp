@@ -49,6 +49,8 @@ private Q_SLOTS:
     void safeWriteRespectsPermissions();
     void backupCopyKeepsTheBytes();
     void backupCopyOfALargeFileTakesLittleMemory();
+    void safeWriteRefusesWhatNoLoaderReads_data();
+    void safeWriteRefusesWhatNoLoaderReads();
     void leftoversOfKilledWritesGo();
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
@@ -361,6 +363,37 @@ void TestCommon::backupCopyOfALargeFileTakesLittleMemory()
     QVERIFY(copy.seek(size - 4));
     QCOMPARE(copy.read(4), QByteArray("last"));
     QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QStringLiteral("the copy took %1 bytes more").arg(grown)));
+}
+
+void TestCommon::safeWriteRefusesWhatNoLoaderReads_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("exactly the limit") << Max_Read_File_Size << true;
+    QTest::newRow("one byte over") << Max_Read_File_Size + 1 << false;
+}
+
+void TestCommon::safeWriteRefusesWhatNoLoaderReads()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("S7_Protocol.xml"));
+    writeBytes(path, "old");
+
+    const WriteResult result = writeFileSafely(path, QByteArray(size, 'x'));
+    QCOMPARE(result.ok, written);
+    if (written) {
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(readWholeFile(path).status, ReadResult::Status::Read);
+    } else {
+        QVERIFY2(result.error.contains(QStringLiteral("S7_Protocol.xml")) &&
+                     result.error.contains(QString::number(size)) &&
+                     result.error.contains(QString::number(Max_Read_File_Size)),
+                 qPrintable(result.error));
+        QCOMPARE(readBytes(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("S7_Protocol.xml")});
+    }
 }
 
 void TestCommon::leftoversOfKilledWritesGo()

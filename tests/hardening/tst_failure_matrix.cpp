@@ -93,6 +93,45 @@ Writer writerFor(const QString& name)
             }};
 }
 
+// The same calls with values that make each file larger than the program's
+// loaders read (Max_Read_File_Size).
+std::function<WriteResult(const QString& root)> oversizedWriterFor(const QString& name)
+{
+    const QString huge(17'000'000, u'x');
+    if (name == QStringLiteral("ParGen.xml")) {
+        return [huge](const QString& root) {
+            ParGenModel model;
+            model.Eth_Conn_Device_Name = huge;
+            return SaveParGen(model, root + QStringLiteral("/conf/ParGen.xml"));
+        };
+    }
+    if (name == QStringLiteral("S7_Protocol.xml")) {
+        // 3.5 million characters that XML writes as five each ("&amp;").
+        return [](const QString& root) {
+            auto model = std::make_unique<S7ProtocolModel>();
+            model->readList().setField(1, S7Field::PLC_Address, QStringLiteral("10.0.0.1"));
+            model->readList().setField(1, S7Field::Mnemonic, QString(3'500'000, u'&'));
+            return model->Save(root + QStringLiteral("/conf/S7_Protocol.xml"));
+        };
+    }
+    if (name == QStringLiteral("Quendil.xml")) {
+        return [huge](const QString& root) {
+            Shared_State state;
+            state.setProgramFolder(root + QStringLiteral("/prog"));
+            state.Conf_Name = huge;
+            return Save_Setting(state);
+        };
+    }
+    return [huge](const QString& root) {
+        UpdateJob job;
+        job.octets = {huge, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7")};
+        job.Prog_Folder = root + QStringLiteral("/prog");
+        job.Master_Folder = job.Prog_Folder + QStringLiteral("/MASTER");
+        job.Conf_Folder = root + QStringLiteral("/conf");
+        return Compile_XML_Parameter_New_Boot(job);
+    };
+}
+
 // The save of a file after the program read it, as the windows do: the
 // settings at start, the S7 lists when the editor opens (SaveParGen reads
 // ParGen.xml itself).
@@ -164,6 +203,8 @@ private Q_SLOTS:
     void foldersAboveMayBeLinks();
     void linkSwappedInMeanwhileIsNeverFollowed_data();
     void linkSwappedInMeanwhileIsNeverFollowed();
+    void savesLargerThanTheLoadersReadAreRefused_data();
+    void savesLargerThanTheLoadersReadAreRefused();
     void fileNotReadIsKeptBeforeItIsReplaced_data();
     void fileNotReadIsKeptBeforeItIsReplaced();
 };
@@ -505,6 +546,36 @@ void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
     QVERIFY2(swaps >= 500, qPrintable(QString::number(swaps)));
     QVERIFY(succeeded > 0);
     qInfo("%d of %d writes went through, %d links swapped in", succeeded, writes, swaps.load());
+}
+
+void TestFailureMatrix::savesLargerThanTheLoadersReadAreRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestFailureMatrix::savesLargerThanTheLoadersReadAreRefused()
+{
+    // A file the program would then refuse to load must not be written: the
+    // save is refused, naming the limit, and the old file stays.
+    QFETCH(QString, file);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    const QString folder = root.filePath(writer.folder);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("prog"))));
+    const QByteArray old = "<Old>old content</Old>";
+    writeBytes(joinPath(folder, file), old);
+    const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const WriteResult result = oversizedWriterFor(file)(root.path());
+    QVERIFY2(!result, "a file larger than the loaders read was written");
+    QVERIFY2(result.error.contains(file) && result.error.contains(QStringLiteral("16 MB")) &&
+                 result.error.contains(QString::number(Max_Read_File_Size)),
+             qPrintable(result.error));
+    QCOMPARE(readBytes(joinPath(folder, file)), old);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
 }
 
 void TestFailureMatrix::fileNotReadIsKeptBeforeItIsReplaced_data()
