@@ -2,6 +2,7 @@
 
 #include "app/BusyWaitClock.h"
 #include "app/Icons.h"
+#include "app/LockForWriting.h"
 #include "app/MessageService.h"
 #include "app/Projects.h"
 #include "app/Settings.h"
@@ -379,6 +380,12 @@ void TFQuendileFirmWare::Update_Device()
     // anything is written.
     const DataMap map = analyseImages(compiled.images);
     if (!map.findings.empty() && !m_messages.confirm(this, findingsQuestion(map)))
+        return;
+    // Taken after the question: a compile of another program must not wait
+    // for the user's answer.
+    const std::optional<ConfigurationLock> lock =
+        lockForWriting(this, m_messages, m_state.Text_Table, joinPath(m_state.Conf_Folder, QStringLiteral("bin")));
+    if (!lock)
         return;
     const WriteResult written = Write_Bank_Files(compiled.images, m_state.Conf_Folder);
     if (!written) {

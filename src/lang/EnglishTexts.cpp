@@ -49,6 +49,8 @@ static const EnglishText kEnglishTexts[] = {
     // Saves refused by the program itself, whichever window saves.
     {38, "%1 was not saved: it would hold %2 bytes, more than the 16 MB (%3 bytes) the program reads. Shorten the "
          "longest texts. The file on the disk was not changed."},
+    {39, "Another compile or save of the configuration %1 is running, so nothing was written. Try again when it has "
+         "finished."},
 
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},

@@ -1,6 +1,7 @@
 #include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include "app/Icons.h"
+#include "app/LockForWriting.h"
 #include "app/MessageService.h"
 #include "app/SharedState.h"
 #include "app/UiKit.h"
@@ -573,6 +574,10 @@ void TFS7_Protocol_Set_Access::Btn_OKClick()
         return;
     }
     if (!confirmRowsBelowListEnd())
+        return;
+    const std::optional<ConfigurationLock> lock =
+        lockForWriting(this, m_messages, m_state.Text_Table, m_state.File_S7_Protocol);
+    if (!lock)
         return;
     const WriteResult saved = m_rules.Save(m_state.File_S7_Protocol);
     if (!saved) {

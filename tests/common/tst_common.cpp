@@ -1,12 +1,18 @@
+#include "common/ConfigurationLock.h"
 #include "common/Conversion.h"
+#include "common/Paths.h"
 #include "common/SafeFile.h"
+#include "common/WaitClock.h"
 #include "common/XmlDom.h"
 
 #include "TestSupport.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -21,6 +27,21 @@ qint64 peakMemory()
     ::getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
 }
+
+// A clock that only counts; at each pause the test may act.
+class ScriptedClock : public WaitClock
+{
+public:
+    qint64 now = 1000;
+    std::function<void(qint64 waited)> duringPause;
+    qint64 elapsedMs() const override { return now; }
+    void pause(int ms) override
+    {
+        now += ms;
+        if (duringPause)
+            duringPause(now - 1000);
+    }
+};
 
 } // namespace
 
@@ -52,6 +73,12 @@ private Q_SLOTS:
     void safeWriteRefusesWhatNoLoaderReads_data();
     void safeWriteRefusesWhatNoLoaderReads();
     void leftoversOfKilledWritesGo();
+    void configurationLockLetsOneWriterAtATime_data();
+    void configurationLockLetsOneWriterAtATime();
+    void configurationLockIsNeverTakenThroughALink_data();
+    void configurationLockIsNeverTakenThroughALink();
+    void configurationLockMayLieInALinkedFolder();
+    void configurationLockEndsWithAKilledHolder();
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
     void wholeFileReadOfWhatIsNoFile();
@@ -428,6 +455,124 @@ void TestCommon::leftoversOfKilledWritesGo()
     QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     entries.sort();
     QCOMPARE(entries, expected);
+}
+
+void TestCommon::configurationLockLetsOneWriterAtATime_data()
+{
+    QTest::addColumn<int>("releasedAfterMs"); // -1: never
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("never released") << -1 << false;
+    QTest::newRow("released within the wait") << 2000 << true;
+    QTest::newRow("released after the wait") << Configuration_Lock_Wait_Ms + 500 << false;
+}
+
+void TestCommon::configurationLockLetsOneWriterAtATime()
+{
+    QFETCH(int, releasedAfterMs);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("ParGen.xml"));
+    SleepingWaitClock realClock;
+    std::optional<ConfigurationLock> first = ConfigurationLock::take(dir.path(), written, realClock);
+    QVERIFY2(first->held(), qPrintable(first->result().error));
+
+    ScriptedClock clock;
+    qint64 waited = 0;
+    clock.duringPause = [&](qint64 ms) {
+        waited = ms;
+        if (releasedAfterMs >= 0 && ms >= releasedAfterMs)
+            first.reset();
+    };
+    const ConfigurationLock second = ConfigurationLock::take(dir.path(), written, clock);
+    QCOMPARE(second.held(), taken);
+    if (taken) {
+        QVERIFY(waited >= releasedAfterMs && waited < releasedAfterMs + 1000);
+    } else {
+        QVERIFY(waited >= Configuration_Lock_Wait_Ms && waited < Configuration_Lock_Wait_Ms + 1000);
+        QCOMPARE(second.result().messageIndex, Text_Configuration_Busy);
+        QCOMPARE(second.result().arguments, QStringList{QDir::toNativeSeparators(dir.path())});
+        QVERIFY2(second.result().error.startsWith(QStringLiteral("Another compile or save of the configuration ") +
+                                                  QDir::toNativeSeparators(dir.path())),
+                 qPrintable(second.result().error));
+    }
+}
+
+void TestCommon::configurationLockIsNeverTakenThroughALink_data()
+{
+    QTest::addColumn<QString>("what"); // what stands where the lock file belongs
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a dangling link") << "dangling";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe") << "pipe";
+}
+
+void TestCommon::configurationLockIsNeverTakenThroughALink()
+{
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("conf"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QString lockPath = joinPath(folder, QString::fromLatin1(Configuration_Lock_File));
+    if (what == QStringLiteral("link")) {
+        writeBytes(victim, "outside");
+        QVERIFY(QFile::link(victim, lockPath));
+    } else if (what == QStringLiteral("dangling")) {
+        QVERIFY(QFile::link(victim, lockPath));
+    } else if (what == QStringLiteral("folder")) {
+        QVERIFY(QDir().mkpath(lockPath));
+    } else {
+        QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0644) == 0);
+    }
+
+    SleepingWaitClock clock;
+    const QString written = joinPath(folder, QStringLiteral("S7_Protocol.xml"));
+    const ConfigurationLock lock = ConfigurationLock::take(folder, written, clock, 0);
+    QVERIFY(!lock.held());
+    QVERIFY2(lock.result().error.contains(QDir::toNativeSeparators(written)) &&
+                 lock.result().error.contains(QDir::toNativeSeparators(lockPath)),
+             qPrintable(lock.result().error));
+    QCOMPARE(readBytes(victim), QByteArray(what == QStringLiteral("link") ? "outside" : ""));
+    QCOMPARE(QFileInfo::exists(victim), what == QStringLiteral("link"));
+}
+
+void TestCommon::configurationLockMayLieInALinkedFolder()
+{
+    // Where a configuration lives is the user's choice: the folder itself
+    // may be a link, and its lock lies in the folder it points to.
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("elsewhere"));
+    const QString linked = dir.filePath(QStringLiteral("conf"));
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QFile::link(real, linked));
+    SleepingWaitClock clock;
+    const ConfigurationLock lock = ConfigurationLock::take(linked, joinPath(linked, QStringLiteral("bin")), clock, 0);
+    QVERIFY2(lock.held(), qPrintable(lock.result().error));
+    QVERIFY(QFileInfo(joinPath(real, QString::fromLatin1(Configuration_Lock_File))).isFile());
+}
+
+void TestCommon::configurationLockEndsWithAKilledHolder()
+{
+    // Another process holds the lock (with the system's own flock tool) and
+    // is killed: the lock goes with it.
+    if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+        QSKIP("the flock tool (util-linux) is not installed");
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(QString::fromLatin1(Configuration_Lock_File));
+    QProcess holder;
+    holder.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\"; flock -x 9; echo held; exec sleep 60"),
+                  lockPath});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAll(), QByteArray("held\n"));
+
+    ScriptedClock clock;
+    const QString written = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(!ConfigurationLock::take(dir.path(), written, clock).held());
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    const ConfigurationLock lock = ConfigurationLock::take(dir.path(), written, clock, 0);
+    QVERIFY2(lock.held(), qPrintable(lock.result().error));
 }
 
 void TestCommon::wholeFileReadStopsAtTheLimit_data()

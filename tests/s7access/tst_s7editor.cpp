@@ -49,6 +49,7 @@ private Q_SLOTS:
     void cancelDropsTheEditsAndReopeningReloads();
     void okOnEmptyGridsWritesTwoEmptySections();
     void okRefusesAFileNoLoaderWouldRead();
+    void okWaitsForAConfigurationInUse();
     void firstShowLeavesNoValueClipped();
 
     void copyIsPastedOnlyIntoItsOwnGrid();
@@ -445,6 +446,20 @@ void TestS7Editor::okRefusesAFileNoLoaderWouldRead()
              qPrintable(shown.left(300)));
     QVERIFY(editor.window->isVisible());
     QCOMPARE(editor.savedFile(), file);
+}
+
+void TestS7Editor::okWaitsForAConfigurationInUse()
+{
+    // Another program's compile or save ends while OK waits for it; then
+    // the rules are saved.
+    Editor editor;
+    QVERIFY(editor.open());
+    const guitest::OtherWriter other(editor.dir.path(), 400);
+    QVERIFY(other.holds());
+    editor.click("Btn_OK");
+    QVERIFY(editor.messages.messages.isEmpty());
+    QVERIFY(!editor.window->isVisible());
+    QCOMPARE(editor.savedFile(), Empty_File);
 }
 
 void TestS7Editor::checkFailureShowsItsMessageWithoutSwitchingTabs()
