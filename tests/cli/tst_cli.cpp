@@ -333,8 +333,10 @@ void TestCli::writersWaitForAConfigurationInUse()
                  {QStringLiteral("import"), folder, QStringLiteral("--list"), QStringLiteral("read"), csv});
     QVERIFY(compile.waitForStarted() && import.waitForStarted());
     // Released in time, the compile still waits then; held too long, it has
-    // given up by then.
+    // given up by then, and so has the import (started a moment later)
+    // before the configuration is let go.
     QCOMPARE(compile.waitForFinished(heldMs), !written);
+    QVERIFY(written || import.waitForFinished(heldMs));
     held.reset();
 
     for (QProcess* command : {&compile, &import}) {
