@@ -2,8 +2,8 @@
 
 #include "common/ConfigurationLock.h"
 #include "common/Paths.h"
-#include "common/WaitClock.h"
 #include "common/SafeFile.h"
+#include "common/WaitClock.h"
 #include "image/BankDecode.h"
 #include "image/Compile.h"
 #include "lang/TextTable.h"

@@ -16,8 +16,7 @@ constexpr int kRetryMs = 50;
 
 ConfigurationLock::ConfigurationLock(platform::FileLock lock, WriteResult result)
     : m_lock(std::move(lock)), m_result(std::move(result))
-{
-}
+{}
 
 ConfigurationLock ConfigurationLock::take(const QString& folder, const QString& written, WaitClock& clock,
                                           int maxWaitMs)
@@ -50,7 +49,8 @@ ConfigurationLock ConfigurationLock::take(const QString& folder, const QString& 
             break;
         }
         if (clock.elapsedMs() - start >= maxWaitMs)
-            return {platform::FileLock(), WriteResult::refusal(Text_Configuration_Busy, {QDir::toNativeSeparators(folder)})};
+            return {platform::FileLock(),
+                    WriteResult::refusal(Text_Configuration_Busy, {QDir::toNativeSeparators(folder)})};
         clock.pause(kRetryMs);
     }
 }

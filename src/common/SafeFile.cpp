@@ -64,8 +64,7 @@ void removeLeftoverTemporaryFiles(const platform::Folder& folder)
 // Replaces the file at path with what fill writes into a temporary file
 // beside it (see writeFileSafely). fill returns false, with the system's
 // text in the file's error, when it cannot write.
-template <typename Fill>
-WriteResult replaceFile(const QString& path, Fill fill)
+template <typename Fill> WriteResult replaceFile(const QString& path, Fill fill)
 {
     if (const WriteResult refusal = checkReplaceable(path); !refusal)
         return refusal;
@@ -203,12 +202,10 @@ WriteResult checkReplaceable(const QString& path)
 WriteResult writeFileSafely(const QString& path, const QByteArray& data, ReadBack readBack)
 {
     if (readBack == ReadBack::ByThisProgram && data.size() > Max_Read_File_Size) {
-        return WriteResult::refusal(Text_Save_Too_Large,
-                                    {QDir::toNativeSeparators(path), QString::number(data.size()),
-                                     QString::number(Max_Read_File_Size)});
+        return WriteResult::refusal(Text_Save_Too_Large, {QDir::toNativeSeparators(path), QString::number(data.size()),
+                                                          QString::number(Max_Read_File_Size)});
     }
-    return replaceFile(path,
-                       [&data](platform::NewFile& file) { return file.write(data.constData(), data.size()); });
+    return replaceFile(path, [&data](platform::NewFile& file) { return file.write(data.constData(), data.size()); });
 }
 
 WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>& files, const PairWriteFaults& faults)

@@ -218,8 +218,8 @@ NewFile NewFile::create(const Folder& folder, const QString& name, int mode)
     NewFile file;
     file.m_folder = &folder;
     file.m_name = name;
-    file.m_fd = ::openat(folder.m_fd, encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0666);
+    file.m_fd =
+        ::openat(folder.m_fd, encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file.m_fd < 0) {
         file.m_nameTaken = errno == EEXIST;
         file.m_error = systemText(errno);
@@ -389,7 +389,8 @@ FileLock FileLock::tryToTake(const Folder& folder, const QString& name)
     return lock;
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : m_state(other.m_state), m_error(std::move(other.m_error)), m_fd(other.m_fd)
+FileLock::FileLock(FileLock&& other) noexcept
+    : m_state(other.m_state), m_error(std::move(other.m_error)), m_fd(other.m_fd)
 {
     other.m_fd = -1;
     other.m_state = State::Failed;

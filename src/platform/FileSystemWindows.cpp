@@ -339,7 +339,8 @@ SourceFile SourceFile::open(const Folder& folder, const QString& name)
                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.m_handle) {
         const DWORD error = GetLastError();
-        file.m_status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::NoFile : Status::Failed;
+        file.m_status =
+            error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::NoFile : Status::Failed;
         file.m_error = systemText(error);
         return file;
     }

@@ -269,8 +269,7 @@ void TestCli::compilesAtOnceTakeTurns()
     const QString notes = joinPath(configuration.path("bin"), QStringLiteral("notes.txt"));
     writeBytes(notes, "mine");
 
-    const QString loop =
-        QStringLiteral("for i in $(seq 40); do \"$0\" compile \"$1\" >/dev/null || exit 1; done");
+    const QString loop = QStringLiteral("for i in $(seq 40); do \"$0\" compile \"$1\" >/dev/null || exit 1; done");
     QProcess first;
     QProcess second;
     for (QProcess* script : {&first, &second})

@@ -419,7 +419,8 @@ void TestCommon::safeWriteRefusesWhatNoLoaderReads()
                      result.error.contains(QString::number(Max_Read_File_Size)),
                  qPrintable(result.error));
         QCOMPARE(readBytes(path), QByteArray("old"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("S7_Protocol.xml")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("S7_Protocol.xml")});
     }
 }
 
@@ -560,9 +561,9 @@ void TestCommon::configurationLockEndsWithAKilledHolder()
     QTemporaryDir dir;
     const QString lockPath = dir.filePath(QString::fromLatin1(Configuration_Lock_File));
     QProcess holder;
-    holder.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\"; flock -x 9; echo held; exec sleep 60"),
-                  lockPath});
+    holder.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\"; flock -x 9; echo held; exec sleep 60"), lockPath});
     QVERIFY(holder.waitForReadyRead(10000));
     QCOMPARE(holder.readAll(), QByteArray("held\n"));
 
