@@ -6,6 +6,8 @@
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/TFQuendileFirmWare.h"
+#include "common/ConfigurationLock.h"
+#include "common/WaitClock.h"
 #include "datamap/DataMapWindow.h"
 #include "options/TFAbout.h"
 #include "options/TFSoftOptions.h"
@@ -24,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Helpers for tests that drive the real windows.
 namespace guitest {
@@ -59,6 +62,27 @@ inline void whenModalOpens(std::function<void(QDialog*)> action)
     });
     poll->start();
 }
+
+// Another program's compile or save of the configuration in folder: it
+// holds the configuration from now on, and lets go once the event loop has
+// run for releasedAfterMs (never when that is negative), as a window's wait
+// runs it.
+class OtherWriter
+{
+public:
+    OtherWriter(const QString& folder, int releasedAfterMs)
+    {
+        SleepingWaitClock clock;
+        m_lock.emplace(ConfigurationLock::take(folder, folder, clock));
+        if (releasedAfterMs >= 0)
+            QTimer::singleShot(releasedAfterMs, &m_timerOwner, [this] { m_lock.reset(); });
+    }
+    bool holds() const { return m_lock && m_lock->held(); }
+
+private:
+    std::optional<ConfigurationLock> m_lock;
+    QObject m_timerOwner;
+};
 
 // The program folder, the shared state and the windows, as the program
 // builds them at start; messages are recorded instead of shown.

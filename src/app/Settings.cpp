@@ -80,10 +80,11 @@ void Read_Setting(Shared_State& state, const FileBytes& input)
     state.Unread_Settings_File.clear();
     const XmlFile file = loadXmlFile(input);
     const XmlNode* root = file.status == XmlFile::Status::Loaded ? file.document.firstNode() : nullptr;
-    // A file that is there but gives nothing (malformed, or a declaration or
-    // comment where the settings element belongs) is someone's file: it is
-    // kept before the program first writes its own.
-    if (input.read.status == ReadResult::Status::Read && (!root || !root->isElement()))
+    // A file that is there but gives nothing (too large or unreadable,
+    // malformed, or a declaration or comment where the settings element
+    // belongs) is someone's file: it is kept before the program first writes
+    // its own.
+    if (input.read.status != ReadResult::Status::Missing && (!root || !root->isElement()))
         state.Unread_Settings_File = input.path;
     if (file.status != XmlFile::Status::Loaded)
         return;

@@ -2,6 +2,7 @@
 
 #include "app/BusyWaitClock.h"
 #include "app/Icons.h"
+#include "app/LockForWriting.h"
 #include "app/MessageService.h"
 #include "app/Projects.h"
 #include "app/Settings.h"
@@ -13,6 +14,7 @@
 #include "common/Paths.h"
 #include "datamap/DataFindingTexts.h"
 #include "image/Compile.h"
+#include "lang/TextTable.h"
 #include "options/MakerSite.h"
 #include "options/TFAbout.h"
 #include "options/TFSoftOptions.h"
@@ -379,9 +381,15 @@ void TFQuendileFirmWare::Update_Device()
     const DataMap map = analyseImages(compiled.images);
     if (!map.findings.empty() && !m_messages.confirm(this, findingsQuestion(map)))
         return;
+    // Taken after the question: a compile of another program must not wait
+    // for the user's answer.
+    const std::optional<ConfigurationLock> lock =
+        lockForWriting(this, m_messages, m_state.Text_Table, joinPath(m_state.Conf_Folder, QStringLiteral("bin")));
+    if (!lock)
+        return;
     const WriteResult written = Write_Bank_Files(compiled.images, m_state.Conf_Folder);
     if (!written) {
-        m_messages.showError(this, written.error);
+        m_messages.showError(this, writeFailureText(written, m_state.Text_Table));
         return;
     }
     if (TFBoot* boot = windows().boot) {
@@ -408,7 +416,7 @@ void TFQuendileFirmWare::Create_Report()
     const WriteResult written = build.ok ? writeReportFile(build.report, path) : WriteResult::failure(build.error);
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
-        m_messages.showError(this, written.error);
+        m_messages.showError(this, writeFailureText(written, texts));
         return;
     }
     // The status frame always says where the report went: a true from
@@ -537,7 +545,7 @@ void TFQuendileFirmWare::saveSettingsReporting()
 {
     const WriteResult saved = Save_Setting(m_state);
     if (!saved)
-        m_messages.showError(this, saved.error);
+        m_messages.showError(this, writeFailureText(saved, m_state.Text_Table));
 }
 
 void TFQuendileFirmWare::FormClose()

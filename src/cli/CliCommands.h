@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SharedState.h"
+#include "common/ConfigurationLock.h"
 #include "common/ShownText.h"
 
 #include <QStringList>
@@ -21,6 +22,9 @@ struct CliStreams
 // or shownJson, so nothing printed can act on the terminal.
 bool isConfigurationFolder(const QString& folder, CliStreams io);
 bool readWhole(const QString& path, QByteArray& bytes, CliStreams io);
+// The lock of the configuration in folder before written is replaced; when
+// another compile or save keeps it past the wait, says so.
+ConfigurationLock lockConfiguration(const QString& folder, const QString& written, CliStreams io);
 
 int runTextsCommand(const QStringList& args, CliStreams io);
 int runCompileCommand(const QStringList& args, CliStreams io);

@@ -151,6 +151,11 @@ int runImportCommand(const QStringList& args, CliStreams io)
     if (!isConfigurationFolder(parsed->folder, io))
         return 1;
     const QString rulesPath = s7ProtocolPath(parsed->folder);
+    // The other list is saved as it is read here: no other save of the
+    // folder may come in between.
+    const ConfigurationLock lock = lockConfiguration(parsed->folder, rulesPath, io);
+    if (!lock.held())
+        return 1;
     auto rules = std::make_unique<S7ProtocolModel>();
     if (!loadRules(*rules, rulesPath, parsed->list, io))
         return 1;

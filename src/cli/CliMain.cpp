@@ -17,7 +17,9 @@ usage:
                                       DIR/bin/bank1.bin and DIR/bin/bank2.bin,
                                       exactly as the Update Device step does;
                                       exit 1, writing nothing, when a file
-                                      cannot be loaded or compiled
+                                      cannot be loaded or compiled, or when
+                                      another compile or save of DIR keeps it
+                                      for more than 5 seconds
   gc20417-cli validate DIR            check DIR as the editing windows do:
                                       exit 0 when both files pass; exit 1 and
                                       print the first failure as the window
@@ -78,7 +80,10 @@ usage:
                                       broken quoting, more than 512 rows,
                                       larger than 16 MB, no header) is
                                       reported with its line and column, and
-                                      nothing is written
+                                      nothing is written; nor is anything when
+                                      S7_Protocol.xml would be larger than
+                                      16 MB, or another compile or save of DIR
+                                      keeps it for more than 5 seconds
   gc20417-cli report DIR --output FILE [--language LANGUAGE_FILE]
                                       write a report of the configuration in
                                       DIR to FILE, to print or to keep: title

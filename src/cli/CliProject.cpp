@@ -1,7 +1,9 @@
 #include "cli/CliCommands.h"
 
+#include "common/ConfigurationLock.h"
 #include "common/Paths.h"
 #include "common/SafeFile.h"
+#include "common/WaitClock.h"
 #include "image/BankDecode.h"
 #include "image/Compile.h"
 #include "lang/TextTable.h"
@@ -35,6 +37,15 @@ bool readWhole(const QString& path, QByteArray& bytes, CliStreams io)
     return true;
 }
 
+ConfigurationLock lockConfiguration(const QString& folder, const QString& written, CliStreams io)
+{
+    SleepingWaitClock clock;
+    ConfigurationLock lock = ConfigurationLock::take(folder, written, clock);
+    if (!lock.held())
+        io.err << "gc20417-cli: " << lock.result().error << '\n';
+    return lock;
+}
+
 // gc20417-cli compile DIR: the Step 4 compile, writing DIR/bin/bank1.bin and
 // DIR/bin/bank2.bin; nothing is written when the compile stops.
 int runCompileCommand(const QStringList& args, CliStreams io)
@@ -45,6 +56,11 @@ int runCompileCommand(const QStringList& args, CliStreams io)
     }
     const QString& folder = args.first();
     if (!isConfigurationFolder(folder, io))
+        return 1;
+    // The files read and the pair written belong to one moment: no other
+    // compile or save of the folder runs in between.
+    const ConfigurationLock lock = lockConfiguration(folder, joinPath(folder, QStringLiteral("bin")), io);
+    if (!lock.held())
         return 1;
     const CompileResult compiled = Compile_Images(parGenPath(folder), s7ProtocolPath(folder));
     if (!compiled.ok) {

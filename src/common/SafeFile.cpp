@@ -1,26 +1,19 @@
 #include "common/SafeFile.h"
 
 #include "common/Paths.h"
+#include "lang/EnglishTexts.h"
+#include "platform/FileSystem.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
 
-#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+using platform::EntryKind;
 
 namespace {
 
@@ -29,449 +22,115 @@ WriteResult failed(const QString& path, const QString& reason)
     return WriteResult::failure(QStringLiteral("Cannot write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason));
 }
 
+bool isLink(const QString& path)
+{
+    return platform::entryKind(path) == EntryKind::Link;
+}
+
 WriteResult linkRefused(const QString& path)
 {
     return failed(path, QStringLiteral("it is a symbolic link, and the program writes no file through a link, so "
                                        "that nothing elsewhere is changed. Put a plain file or folder in its place."));
 }
 
-// What is at a path: the entry itself, a link not followed, or what it names
-// with links followed (as QFileInfo's isDir and isFile tell).
-struct Entry
+QString folderOf(const QString& path)
 {
-    bool exists = false;
-    bool link = false;
-    bool folder = false;
-    bool file = false; // a plain file
-    qint64 size = 0;
-};
-
-Entry entryAt(const QString& path, bool followLinks);
-
-bool entryExists(const QString& path)
-{
-    return entryAt(path, false).exists;
+    return QFileInfo(path).path();
 }
 
-// The small file-system steps of replaceFilesTogether, each with the
-// system's own text on failure.
-enum class Exchange
+QString nameOf(const QString& path)
 {
-    Done,
-    Unsupported,
-    Failed,
-};
-
-#ifdef Q_OS_UNIX
-// Every step goes by the path's own bytes, so a name that is no UTF-8 (from
-// the command line) is found and written as it is.
-QByteArray encoded(const QString& path)
-{
-    return pathBytes(path);
+    return QFileInfo(path).fileName();
 }
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+// A temporary file of ours that old was left by a write that was killed; a
+// write still under way finishes in far less.
+constexpr qint64 kLeftoverAgeSeconds = 3600;
 
-Entry entryAt(const QString& path, bool followLinks)
+// Removes what killed writes left in folder: only our own temporary files
+// (NewFile::isTemporaryName), never anything a user could have named so.
+void removeLeftoverTemporaryFiles(const platform::Folder& folder)
 {
-    struct stat info;
-    Entry entry;
-    if (::lstat(encoded(path).constData(), &info) != 0)
-        return entry;
-    entry.exists = true;
-    entry.link = S_ISLNK(info.st_mode);
-    if (entry.link && (!followLinks || ::stat(encoded(path).constData(), &info) != 0))
-        return entry;
-    entry.folder = S_ISDIR(info.st_mode);
-    entry.file = S_ISREG(info.st_mode);
-    entry.size = entry.file ? qint64(info.st_size) : 0;
-    return entry;
-}
-
-// The names in a folder, hidden ones included, sorted.
-QStringList entriesOf(const QString& folder)
-{
-    QStringList names;
-    DIR* listing = ::opendir(encoded(folder).constData());
-    if (!listing)
-        return names;
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArrayView name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(pathFromBytes(name));
-    }
-    ::closedir(listing);
-    names.sort();
-    return names;
-}
-
-void removeEntry(const QString& path)
-{
-    ::unlink(encoded(path).constData());
-}
-
-// Whether the plain file at path may be written: the system says so by
-// opening it for appending, which changes nothing.
-bool mayWrite(const QString& path, QString* error)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        *error = systemText(errno);
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
-bool makeFolder(const QString& path, QString* error)
-{
-    if (::mkdir(encoded(path).constData(), 0777) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
-}
-
-bool renameEntry(const QString& from, const QString& to, QString* error)
-{
-    if (::rename(encoded(from).constData(), encoded(to).constData()) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
-}
-
-Exchange exchangeFolders(const QString& a, const QString& b, QString* error)
-{
-#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
-    if (::renameat2(AT_FDCWD, encoded(a).constData(), AT_FDCWD, encoded(b).constData(), RENAME_EXCHANGE) == 0)
-        return Exchange::Done;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-        return Exchange::Unsupported;
-    *error = systemText(errno);
-    return Exchange::Failed;
-#else
-    Q_UNUSED(a)
-    Q_UNUSED(b)
-    Q_UNUSED(error)
-    return Exchange::Unsupported;
-#endif
-}
-
-// The permission bits of the entry at path, or -1 when there is none.
-int modeOf(const QString& path)
-{
-    struct stat info;
-    if (::stat(encoded(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
-void setMode(const QString& path, int mode)
-{
-    if (mode >= 0)
-        ::chmod(encoded(path).constData(), static_cast<mode_t>(mode));
-}
-
-// Creates the file at path (which must not exist yet) with data; mode is
-// taken over from the file it will replace. durable: the data is on the disk
-// before this returns.
-bool writeNewFile(const QString& path, const QByteArray& data, int mode, bool durable, QString* error)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        *error = systemText(errno);
-        return false;
-    }
-    bool ok = mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    qsizetype written = 0;
-    while (ok && written < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + written, static_cast<size_t>(data.size() - written));
-        if (n < 0 && errno == EINTR)
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    QString ignored;
+    for (const QString& name : folder.entries()) {
+        if (!platform::NewFile::isTemporaryName(name) || folder.kindOf(name) != EntryKind::File)
             continue;
-        ok = n > 0;
-        written += ok ? n : 0;
+        if (folder.modifiedOf(name) < before)
+            folder.remove(name, &ignored);
     }
-    if (ok && durable && ::fdatasync(fd) != 0)
-        ok = false;
-    if (!ok)
-        *error = systemText(errno);
-    if (::close(fd) != 0 && ok) {
-        *error = systemText(errno);
-        ok = false;
-    }
-    // Half a file is no use to anyone.
-    if (!ok)
-        ::unlink(encoded(path).constData());
-    return ok;
 }
 
-bool folderWritable(const QString& path, QString* error)
+// Replaces the file at path with what fill writes into a temporary file
+// beside it (see writeFileSafely). fill returns false, with the system's
+// text in the file's error, when it cannot write.
+template <typename Fill> WriteResult replaceFile(const QString& path, Fill fill)
 {
-    if (::access(encoded(path).constData(), W_OK) == 0)
-        return true;
-    *error = systemText(errno);
-    return false;
+    if (const WriteResult refusal = checkReplaceable(path); !refusal)
+        return refusal;
+    const platform::Folder folder = platform::Folder::open(folderOf(path));
+    if (!folder.isOpen())
+        return failed(path, folder.error());
+    const QString name = nameOf(path);
+    removeLeftoverTemporaryFiles(folder);
+    // The permissions of the file it replaces, as the user set them.
+    platform::NewFile file = platform::NewFile::createTemporary(folder, folder.modeOf(name));
+    // On the disk before the rename, so that a power cut leaves the old file
+    // or the new one, never an empty one. A file not renamed is removed when
+    // it goes out of scope.
+    if (!file.isOpen() || !fill(file) || !file.finish(true) || !file.renameOver(name))
+        return failed(path, file.error());
+    return WriteResult::success();
 }
-
-// ".S7_Protocol.xml.Ab12Cd": beside the file, a name nobody else uses.
-QString temporaryNameFor(const QString& path)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString suffix;
-    for (int i = 0; i < 6; ++i)
-        suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    return path + QLatin1Char('.') + suffix;
-}
-
-// The new data in a temporary file beside the old one, on the disk, then
-// renamed over it, as QSaveFile does (which knows a path only as UTF-8).
-bool replaceFile(const QString& path, const QByteArray& data, QString* error)
-{
-    const int mode = modeOf(path);
-    QString temporary = temporaryNameFor(path);
-    while (entryExists(temporary))
-        temporary = temporaryNameFor(path);
-    if (!writeNewFile(temporary, data, mode, true, error))
-        return false;
-    if (!renameEntry(temporary, path, error)) {
-        removeEntry(temporary);
-        return false;
-    }
-    return true;
-}
-
-// Reads the file at path, stopping past maxBytes (when not negative).
-bool readFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& tooLarge, QString* error)
-{
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *error = systemText(errno);
-        return false;
-    }
-    char chunk[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *error = systemText(errno);
-            ok = false;
-        }
-        if (n <= 0)
-            break;
-        bytes.append(chunk, qsizetype(n));
-        if (maxBytes >= 0 && bytes.size() > maxBytes) {
-            tooLarge = true;
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
-#else
-// A system may take only part of a write (a full disk, a size limit); the
-// next call then fails and leaves the system's text in the error string.
-bool writeAll(QIODevice& device, const QByteArray& data)
-{
-    qint64 written = 0;
-    while (written < data.size()) {
-        const qint64 n = device.write(data.constData() + written, data.size() - written);
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
-Entry entryAt(const QString& path, bool followLinks)
-{
-    const QFileInfo info(path);
-    Entry entry;
-    entry.link = info.isSymLink() || info.isJunction();
-    entry.exists = info.exists() || entry.link;
-    if (entry.link && !followLinks)
-        return entry;
-    entry.folder = info.isDir();
-    entry.file = info.isFile();
-    entry.size = entry.file ? info.size() : 0;
-    return entry;
-}
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-void removeEntry(const QString& path)
-{
-    QFile::remove(path);
-}
-
-bool mayWrite(const QString& path, QString* error)
-{
-    QFile existing(path);
-    if (existing.open(QIODevice::WriteOnly | QIODevice::Append))
-        return true;
-    *error = existing.errorString();
-    return false;
-}
-
-bool makeFolder(const QString& path, QString* error)
-{
-    if (QDir().mkdir(path))
-        return true;
-    *error = QStringLiteral("the folder cannot be created");
-    return false;
-}
-
-bool renameEntry(const QString& from, const QString& to, QString* error)
-{
-    if (QDir().rename(from, to))
-        return true;
-    *error = QStringLiteral("it cannot be renamed");
-    return false;
-}
-
-Exchange exchangeFolders(const QString&, const QString&, QString*)
-{
-    return Exchange::Unsupported;
-}
-
-int modeOf(const QString&)
-{
-    return -1;
-}
-
-void setMode(const QString&, int) {}
-
-bool writeNewFile(const QString& path, const QByteArray& data, int, bool, QString* error)
-{
-    QFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && writeAll(file, data) && file.flush();
-    if (!ok)
-        *error = file.errorString();
-    return ok;
-}
-
-bool folderWritable(const QString& path, QString* error)
-{
-    if (QFileInfo(path).isWritable())
-        return true;
-    *error = QStringLiteral("it is read-only");
-    return false;
-}
-
-// Unbuffered, so a failing write is seen at once with its own text rather
-// than at commit, where a failed flush could still rename a short file. A
-// file not committed is discarded when the QSaveFile goes away.
-bool replaceFile(const QString& path, const QByteArray& data, QString* error)
-{
-    QSaveFile save(path);
-    if (save.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(save, data) && save.commit())
-        return true;
-    *error = save.errorString();
-    return false;
-}
-
-bool readFile(const QString& path, qint64 maxBytes, QByteArray& bytes, bool& tooLarge, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    // Read in chunks and stop past the limit, even if the file grew
-    // meanwhile. (QIODevice::read(limit) would reserve the whole limit
-    // for every small file.)
-    char chunk[64 * 1024];
-    qint64 n = 0;
-    while ((n = file.read(chunk, sizeof chunk)) > 0) {
-        bytes.append(chunk, static_cast<qsizetype>(n));
-        if (maxBytes >= 0 && bytes.size() > maxBytes) {
-            tooLarge = true;
-            return false;
-        }
-    }
-    if (n >= 0 && file.error() == QFileDevice::NoError)
-        return true;
-    *error = file.errorString();
-    return false;
-}
-#endif
 
 // ".bin-new" and ".bin-old" beside "bin".
-QString siblingFolder(const QString& folder, const QString& role)
+QString siblingName(const QString& folderName, const QString& role)
 {
-    const QFileInfo info(folder);
-    return joinPath(info.path(), QStringLiteral(".%1-%2").arg(info.fileName(), role));
+    return QStringLiteral(".%1-%2").arg(folderName, role);
 }
 
 // Removes a folder of ours and all it holds; links in it are removed, never
 // followed.
-void removeTree(const QString& path)
+void removeTree(const platform::Folder& parent, const QString& name)
 {
     std::error_code ignored;
-#ifdef Q_OS_UNIX
-    std::filesystem::remove_all(std::filesystem::path(encoded(path).toStdString()), ignored);
-#else
-    std::filesystem::remove_all(std::filesystem::path(path.toStdU16String()), ignored);
-#endif
+    std::filesystem::remove_all(platform::nativePath(joinPath(parent.path(), name)), ignored);
 }
 
-// The files replaced, and the temporary files an earlier kind of write
-// ("bank1.bin.Ab12Cd") may have left when it was killed.
-bool isReplacedFile(const QString& name, const QStringList& replaced)
+// An old folder after the swap (old, in parent): the user's own entries in
+// it (anything but the files just replaced, whatever their names) go back
+// into the folder, then it is removed. An entry that cannot go back (the
+// folder is read-only, or holds that name by now) is never deleted: the old
+// folder then stays, under a name of its own beside the folder ("bin-kept"),
+// so it neither blocks the next write nor loses anything.
+void disposeOfOldFolder(const platform::Folder& parent, const QString& old, const QString& folderName,
+                        const QStringList& replaced, const std::function<bool(PairWriteStep)>& stopped)
 {
-    for (const QString& file : replaced) {
-        if (name == file)
-            return true;
-        if (name.size() == file.size() + 7 && name.startsWith(file) && name.at(file.size()) == u'.') {
-            const QStringView tail = QStringView(name).mid(file.size() + 1);
-            if (std::all_of(tail.begin(), tail.end(),
-                            [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; }))
-                return true;
-        }
-    }
-    return false;
-}
-
-// An old folder after the swap: the user's own entries in it (anything but
-// the files just replaced) go back into the folder, then it is removed. An
-// entry that cannot go back (the folder is read-only, or holds that name by
-// now) is never deleted: the old folder then stays, under a name of its own
-// beside the folder ("bin-kept"), so it neither blocks the next write nor
-// loses anything.
-void disposeOfOldFolder(const QString& old, const QString& folder, const QStringList& replaced,
-                        const std::function<bool(PairWriteStep)>& stopped)
-{
-    const QStringList entries = entriesOf(old);
-    bool allBack = true;
+    const platform::Folder from = parent.openFolder(old);
+    if (!from.isOpen())
+        return;
+    const platform::Folder into = parent.openFolder(folderName);
+    const QStringList entries = from.entries();
+    bool allBack = into.isOpen();
     QString ignored;
     for (const QString& name : entries) {
-        if (isReplacedFile(name, replaced))
-            continue;
-        allBack = !entryExists(joinPath(folder, name)) &&
-                  renameEntry(joinPath(old, name), joinPath(folder, name), &ignored) && allBack;
+        if (!replaced.contains(name))
+            allBack = into.isOpen() && from.moveWithoutReplacing(name, into, name, &ignored) && allBack;
     }
     if (stopped(PairWriteStep::KeptEntriesMovedBack))
         return;
     if (allBack) {
-        removeTree(old);
+        removeTree(parent, old);
         return;
     }
     for (const QString& name : entries) {
-        if (isReplacedFile(name, replaced))
-            removeEntry(joinPath(old, name));
+        if (replaced.contains(name) && from.kindOf(name) != EntryKind::Folder)
+            from.remove(name, &ignored);
     }
-    const QFileInfo info(folder);
     for (int n = 1; n < 100; ++n) {
-        const QString kept = joinPath(info.path(), n == 1 ? info.fileName() + QStringLiteral("-kept")
-                                                          : QStringLiteral("%1-kept-%2").arg(info.fileName()).arg(n));
-        if (!entryExists(kept) && renameEntry(old, kept, &ignored))
+        const QString kept =
+            n == 1 ? folderName + QStringLiteral("-kept") : QStringLiteral("%1-kept-%2").arg(folderName).arg(n);
+        if (parent.moveWithoutReplacing(old, parent, kept, &ignored))
             return;
     }
 }
@@ -479,124 +138,171 @@ void disposeOfOldFolder(const QString& old, const QString& folder, const QString
 // Puts right what an interrupted replaceFilesTogether left: a folder set
 // aside and not yet replaced comes back; the fresh and the old folders go,
 // after the user's entries in them went back.
-void recoverInterruptedWrite(const QString& folder, const QString& fresh, const QString& aside,
-                             const QStringList& replaced)
+void recoverInterruptedWrite(const platform::Folder& parent, const QString& folderName, const QString& fresh,
+                             const QString& aside, const QStringList& replaced)
 {
     QString ignored;
-    if (!entryExists(folder) && entryAt(aside, false).folder)
-        renameEntry(aside, folder, &ignored);
+    if (parent.kindOf(folderName) == EntryKind::Missing && parent.kindOf(aside) == EntryKind::Folder)
+        parent.moveWithoutReplacing(aside, parent, folderName, &ignored);
     for (const QString& leftover : {fresh, aside}) {
-        const Entry entry = entryAt(leftover, false);
-        if (entry.folder)
-            disposeOfOldFolder(leftover, folder, replaced, [](PairWriteStep) { return false; });
-        else if (entry.exists)
-            removeEntry(leftover); // not ours to look into: a link goes, its target stays
+        const EntryKind kind = parent.kindOf(leftover);
+        if (kind == EntryKind::Folder)
+            disposeOfOldFolder(parent, leftover, folderName, replaced, [](PairWriteStep) { return false; });
+        else if (kind != EntryKind::Missing)
+            parent.remove(leftover, &ignored); // not ours to look into: a link goes, its target stays
     }
 }
 
 } // namespace
 
+WriteResult WriteResult::refusal(int messageIndex, const QStringList& arguments)
+{
+    WriteResult result{false, {}, messageIndex, arguments};
+    result.error = result.filledIn(QString::fromUtf8(englishText(messageIndex)));
+    return result;
+}
+
+QString WriteResult::filledIn(const QString& text) const
+{
+    QString filled;
+    filled.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = i + 1 < text.size() ? text.at(i + 1).digitValue() : -1;
+        if (text.at(i) == u'%' && n >= 1 && n <= arguments.size()) {
+            filled += arguments.at(n - 1);
+            ++i;
+        } else {
+            filled += text.at(i);
+        }
+    }
+    return filled;
+}
+
 WriteResult checkReplaceable(const QString& path)
 {
-    const Entry entry = entryAt(path, false);
-    if (entry.link)
-        return linkRefused(path);
-    if (!entry.exists)
-        return WriteResult::success();
-    if (entry.folder)
-        return failed(path, QStringLiteral("it is a folder"));
-    // A pipe or a device would block or take the data somewhere else.
-    if (!entry.file)
-        return failed(path, QStringLiteral("it is not a plain file"));
     QString error;
-    if (!mayWrite(path, &error))
+    switch (platform::entryKind(path)) {
+    case EntryKind::Missing:
+        return WriteResult::success();
+    case EntryKind::Link:
+        return linkRefused(path);
+    case EntryKind::Folder:
+        return failed(path, QStringLiteral("it is a folder"));
+    case EntryKind::Other:
+        // A pipe or a device would block or take the data somewhere else.
+        return failed(path, QStringLiteral("it is not a plain file"));
+    case EntryKind::File:
+        break;
+    }
+    if (!platform::canWrite(path, &error))
         return failed(path, error);
     return WriteResult::success();
 }
 
-WriteResult writeFileSafely(const QString& path, const QByteArray& data)
+WriteResult writeFileSafely(const QString& path, const QByteArray& data, ReadBack readBack)
 {
-    if (const WriteResult refusal = checkReplaceable(path); !refusal)
-        return refusal;
-    QString error;
-    if (!replaceFile(path, data, &error))
-        return failed(path, error);
-    return WriteResult::success();
+    if (readBack == ReadBack::ByThisProgram && data.size() > Max_Read_File_Size) {
+        return WriteResult::refusal(Text_Save_Too_Large, {QDir::toNativeSeparators(path), QString::number(data.size()),
+                                                          QString::number(Max_Read_File_Size)});
+    }
+    return replaceFile(path, [&data](platform::NewFile& file) { return file.write(data.constData(), data.size()); });
 }
 
 WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>& files, const PairWriteFaults& faults)
 {
-    const QString fresh = siblingFolder(folder, QStringLiteral("new"));
-    const QString aside = siblingFolder(folder, QStringLiteral("old"));
+    const QString folderName = nameOf(folder);
+    const QString fresh = siblingName(folderName, QStringLiteral("new"));
+    const QString aside = siblingName(folderName, QStringLiteral("old"));
     const auto stopped = [&faults](PairWriteStep step) { return faults.stopAt && faults.stopAt(step); };
     const WriteResult interrupted = WriteResult::failure(QStringLiteral("the write was interrupted"));
     QStringList names;
     for (const FileContent& file : files)
         names.append(file.path);
     const auto target = [&folder](const FileContent& file) { return joinPath(folder, file.path); };
+    const QString first = files.isEmpty() ? folder : target(files.first());
 
-    if (entryAt(folder, false).link)
+    if (isLink(folder))
         return linkRefused(folder);
-    recoverInterruptedWrite(folder, fresh, aside, names);
+    // Every step below names its entry relative to the parent held open.
+    const platform::Folder parent = platform::Folder::open(folderOf(folder));
+    if (!parent.isOpen())
+        return failed(first, parent.error());
+    recoverInterruptedWrite(parent, folderName, fresh, aside, names);
 
-    const Entry folderEntry = entryAt(folder, false);
-    const bool folderExists = folderEntry.exists;
+    const EntryKind folderKind = parent.kindOf(folderName);
+    const bool folderExists = folderKind != EntryKind::Missing;
     QString error;
-    if (folderExists && !folderEntry.folder)
+    if (folderKind == EntryKind::Link)
+        return linkRefused(folder);
+    if (folderExists && folderKind != EntryKind::Folder)
         return failed(folder, QStringLiteral("it is not a folder"));
     // A folder the user made read-only is not replaced behind their back.
-    if (folderExists && !folderWritable(folder, &error))
+    if (folderExists && !platform::canWrite(folder, &error))
         return failed(folder, error);
     for (const FileContent& file : files) {
         if (const WriteResult refusal = checkReplaceable(target(file)); !refusal)
             return refusal;
     }
 
-    const QString first = files.isEmpty() ? folder : target(files.first());
-    if (!makeFolder(fresh, &error))
+    if (!parent.makeFolder(fresh, &error))
         return failed(first, error);
     if (stopped(PairWriteStep::FreshFolderMade))
         return interrupted;
-    for (const FileContent& file : files) {
-        if (!writeNewFile(joinPath(fresh, file.path), file.data, modeOf(target(file)), false, &error)) {
-            removeTree(fresh);
-            return failed(target(file), error);
+    {
+        const platform::Folder freshFolder = parent.openFolder(fresh);
+        const platform::Folder oldFolder = parent.openFolder(folderName);
+        if (!freshFolder.isOpen()) {
+            removeTree(parent, fresh);
+            return failed(first, freshFolder.error());
         }
-        if (stopped(PairWriteStep::FileWritten))
-            return interrupted;
+        for (const FileContent& file : files) {
+            // Each file takes over the permissions of the one it replaces.
+            const int mode = oldFolder.isOpen() ? oldFolder.modeOf(file.path) : -1;
+            platform::NewFile written = platform::NewFile::create(freshFolder, file.path, mode);
+            // Nothing here waits for the disk (fsync): the pair is made anew
+            // from the project files before every use, so it need not
+            // outlast a power cut, and the wait would triple the time of a
+            // compile. The exchange alone keeps the pair whole whenever the
+            // program stops.
+            if (!written.isOpen() || !written.write(file.data.constData(), file.data.size()) ||
+                !written.finish(false)) {
+                const QString why = written.error();
+                removeTree(parent, fresh);
+                return failed(target(file), why);
+            }
+            if (stopped(PairWriteStep::FileWritten))
+                return interrupted;
+        }
+        if (folderExists)
+            freshFolder.setOwnMode(parent.modeOf(folderName));
     }
-    // Nothing here waits for the disk (fsync): the pair is made anew from
-    // the project files before every use, so it need not outlast a power
-    // cut, and the wait would triple the time of a compile. The exchange
-    // alone keeps the pair whole whenever the program stops.
 
     QString old; // where the old folder is once the new one is in place
     if (!folderExists) {
-        if (!renameEntry(fresh, folder, &error)) {
-            removeTree(fresh);
+        if (!parent.moveWithoutReplacing(fresh, parent, folderName, &error)) {
+            removeTree(parent, fresh);
             return failed(folder, error);
         }
     } else {
-        setMode(fresh, modeOf(folder));
-        const Exchange exchange =
-            faults.withoutExchange ? Exchange::Unsupported : exchangeFolders(fresh, folder, &error);
-        if (exchange == Exchange::Failed) {
-            removeTree(fresh);
+        const platform::Exchange exchange =
+            faults.withoutExchange ? platform::Exchange::Unsupported : parent.exchange(fresh, folderName, &error);
+        if (exchange == platform::Exchange::Failed) {
+            removeTree(parent, fresh);
             return failed(folder, error);
         }
-        if (exchange == Exchange::Done) {
+        if (exchange == platform::Exchange::Done) {
             old = fresh;
         } else {
-            if (!renameEntry(folder, aside, &error)) {
-                removeTree(fresh);
+            if (!parent.moveWithoutReplacing(folderName, parent, aside, &error)) {
+                removeTree(parent, fresh);
                 return failed(folder, error);
             }
             if (stopped(PairWriteStep::OldFolderSetAside))
                 return interrupted;
-            if (!renameEntry(fresh, folder, &error)) {
+            if (!parent.moveWithoutReplacing(fresh, parent, folderName, &error)) {
                 QString ignored;
-                renameEntry(aside, folder, &ignored);
-                removeTree(fresh);
+                parent.moveWithoutReplacing(aside, parent, folderName, &ignored);
+                removeTree(parent, fresh);
                 return failed(folder, error);
             }
             old = aside;
@@ -605,43 +311,87 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
     if (stopped(PairWriteStep::NewFolderInPlace))
         return interrupted;
     if (!old.isEmpty())
-        disposeOfOldFolder(old, folder, names, stopped);
+        disposeOfOldFolder(parent, old, folderName, names, stopped);
     return WriteResult::success();
 }
 
 WriteResult keepBackupCopy(const QString& path)
 {
-    if (entryAt(path, false).link)
+    if (isLink(path))
         return linkRefused(path);
-    const ReadResult original = readWholeFile(path, -1);
-    if (original.status == ReadResult::Status::Missing)
+    const platform::Folder folder = platform::Folder::open(folderOf(path));
+    if (!folder.isOpen())
+        return WriteResult::success(); // no folder, so no file to keep
+    platform::SourceFile source = platform::SourceFile::open(folder, nameOf(path));
+    if (source.status() == platform::SourceFile::Status::NoFile)
         return WriteResult::success();
-    if (original.status == ReadResult::Status::Failed)
-        return WriteResult::failure(original.error);
-    return writeFileSafely(path + QStringLiteral(".bak"), original.bytes);
+    if (source.status() == platform::SourceFile::Status::Failed) {
+        return WriteResult::failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), source.error()));
+    }
+    // A copy of what no loader reads back need not fit any limit; it is
+    // copied a piece at a time, whatever its size.
+    QString readError;
+    const WriteResult copied = replaceFile(path + QStringLiteral(".bak"), [&](platform::NewFile& file) {
+        constexpr qint64 Piece = 256 * 1024;
+        const std::unique_ptr<char[]> buffer(new char[Piece]);
+        qint64 n = 0;
+        while ((n = source.read(buffer.get(), Piece)) > 0) {
+            if (!file.write(buffer.get(), n))
+                return false;
+        }
+        if (n < 0)
+            readError = source.error();
+        return n == 0;
+    });
+    if (!readError.isEmpty()) {
+        return WriteResult::failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), readError));
+    }
+    return copied;
 }
 
 ReadResult readWholeFile(const QString& path, qint64 maxBytes)
 {
     ReadResult result;
-    const Entry entry = entryAt(path, true);
-    if (!entry.file)
+    qint64 size = 0;
+    if (platform::targetKind(path, &size) != EntryKind::File)
         return result;
     result.status = ReadResult::Status::Failed;
     const QString where = QDir::toNativeSeparators(path);
-    if (maxBytes >= 0 && entry.size > maxBytes) {
+    if (maxBytes >= 0 && size > maxBytes) {
         result.error = QStringLiteral("\"%1\" holds %2 bytes, more than any file of this program (at most %3)")
                            .arg(where)
-                           .arg(entry.size)
+                           .arg(size)
                            .arg(maxBytes);
         return result;
     }
-    result.bytes.reserve(static_cast<qsizetype>(entry.size));
-    bool tooLarge = false;
-    QString error;
-    if (readFile(path, maxBytes, result.bytes, tooLarge, &error)) {
-        result.status = ReadResult::Status::Read;
+    platform::SourceFile file = platform::SourceFile::openFollowingLinks(path);
+    if (file.status() == platform::SourceFile::Status::NoFile) {
+        result.status = ReadResult::Status::Missing; // gone meanwhile
         return result;
+    }
+    QString error = file.error();
+    bool tooLarge = false;
+    if (file.status() == platform::SourceFile::Status::Open) {
+        // Read in pieces and stop past the limit, even if the file grew
+        // meanwhile. (Reserving the whole limit would cost every small file
+        // 16 MB.)
+        result.bytes.reserve(static_cast<qsizetype>(size));
+        char chunk[64 * 1024];
+        qint64 n = 0;
+        while ((n = file.read(chunk, sizeof chunk)) > 0) {
+            result.bytes.append(chunk, static_cast<qsizetype>(n));
+            if (maxBytes >= 0 && result.bytes.size() > maxBytes) {
+                tooLarge = true;
+                break;
+            }
+        }
+        if (n == 0 && !tooLarge) {
+            result.status = ReadResult::Status::Read;
+            return result;
+        }
+        error = file.error();
     }
     result.bytes.clear();
     result.error =
@@ -651,13 +401,13 @@ ReadResult readWholeFile(const QString& path, qint64 maxBytes)
 
 bool isFolderAt(const QString& path)
 {
-    return entryAt(path, true).folder;
+    return platform::targetKind(path) == EntryKind::Folder;
 }
 
 std::optional<qint64> plainFileSize(const QString& path)
 {
-    const Entry entry = entryAt(path, true);
-    if (!entry.file)
+    qint64 size = 0;
+    if (platform::targetKind(path, &size) != EntryKind::File)
         return std::nullopt;
-    return entry.size;
+    return size;
 }

@@ -3,20 +3,39 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
-// The outcome of a write: success, or the system's own text for the failure.
+// Files the program reads are small; anything larger than this is not one of
+// them and is refused before it is read, so a wrong file cannot exhaust memory.
+inline constexpr qint64 Max_Read_File_Size = 16 * 1024 * 1024;
+
+// The outcome of a write: success, or why it failed. A refusal of the
+// program's own (rather than the system's) also names its entry in the text
+// table and the values for that text's %1, %2, ..., so a window can say it in
+// the user's language; error holds the same in English.
 struct WriteResult
 {
     bool ok = true;
     QString error;
+    int messageIndex = -1;
+    QStringList arguments;
 
     static WriteResult success() { return {}; }
-    static WriteResult failure(const QString& text) { return {false, text}; }
+    static WriteResult failure(const QString& text) { return {false, text, -1, {}}; }
+    static WriteResult refusal(int messageIndex, const QStringList& arguments);
     explicit operator bool() const { return ok; }
+
+    // text (the refusal's entry of a text table) with its placeholders
+    // filled in, all at once: a value holding "%2" stays as it is.
+    QString filledIn(const QString& text) const;
 };
+
+// "%1 was not saved: it would hold %2 bytes, more than the 16 MB (%3 bytes)
+// the program reads..."
+inline constexpr int Text_Save_Too_Large = 38;
 
 // Refuses a target that must not be replaced: a symbolic link (the write
 // would land wherever it points, maybe outside the project), a folder or
@@ -25,12 +44,27 @@ struct WriteResult
 // Success when the path is free or holds a plain file we may replace.
 WriteResult checkReplaceable(const QString& path);
 
+// Whether the program reads the file back. A file it reads must not be saved
+// larger than its loaders take (Max_Read_File_Size): the next load would
+// refuse the whole file, and with it all the user's work in it.
+enum class ReadBack
+{
+    ByThisProgram, // project files, settings, the job, an exported list
+    Never,         // reports, logs
+};
+
 // Replaces the file at path with data, or leaves it exactly as it was.
 //
-// The data goes to a temporary file in the same folder, which is then renamed
-// over the old file, so a crash, a full disk or a failing write never leaves a
-// half-written file behind. Whatever checkReplaceable refuses is refused.
-WriteResult writeFileSafely(const QString& path, const QByteArray& data);
+// The data goes to a temporary file of ours in the same folder (created only
+// where nothing is, never through a link, and on the disk before it is
+// used), which is then renamed over the name: a crash, a full disk or a
+// failing write never leaves a half-written file behind, and a link swapped
+// in for the file meanwhile is replaced itself, never followed. Whatever
+// checkReplaceable refuses is refused, and so is data larger than
+// Max_Read_File_Size in a file the program reads back (Text_Save_Too_Large).
+// A temporary file of ours that a killed write left in the folder an hour or
+// more ago is removed.
+WriteResult writeFileSafely(const QString& path, const QByteArray& data, ReadBack readBack = ReadBack::ByThisProgram);
 
 struct FileContent
 {
@@ -73,13 +107,11 @@ WriteResult replaceFilesTogether(const QString& folder, const QList<FileContent>
 
 // Keeps a copy of the file at path as <path>.bak (replacing an older copy), so
 // a file the program could not read is not lost when it is next replaced.
-// Nothing to do, and success, when there is no file at path; refused when
-// path is a symbolic link, whose target is no file of ours to copy.
+// The copy is written as writeFileSafely writes, piece by piece, so a file of
+// any size takes little memory. Nothing to do, and success, when there is no
+// plain file at path; refused when path is a symbolic link, whose target is
+// no file of ours to copy.
 WriteResult keepBackupCopy(const QString& path);
-
-// Files the program reads are small; anything larger than this is not one of
-// them and is refused before it is read, so a wrong file cannot exhaust memory.
-inline constexpr qint64 Max_Read_File_Size = 16 * 1024 * 1024;
 
 struct ReadResult
 {

@@ -1,5 +1,8 @@
 #include "lang/EnglishTexts.h"
 
+#include <algorithm>
+#include <iterator>
+
 // The English texts built into the program, by index. Language files address
 // entries by these indexes, so an index never moves. Leading and trailing
 // blanks are part of the texts: several are joined to other text at run time.
@@ -43,6 +46,11 @@ static const EnglishText kEnglishTexts[] = {
     // Asked before Cancel, Esc or the close command drops unsaved edits.
     {36, "Discard your changes?"},
     {37, "Information"},
+    // Saves refused by the program itself, whichever window saves.
+    {38, "%1 was not saved: it would hold %2 bytes, more than the 16 MB (%3 bytes) the program reads. Shorten the "
+         "longest texts. The file on the disk was not changed."},
+    {39, "Another compile or save of the configuration %1 is running, so nothing was written. Try again when it has "
+         "finished."},
 
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},
@@ -487,4 +495,11 @@ static const EnglishText kEnglishTexts[] = {
 std::span<const EnglishText> englishTexts()
 {
     return kEnglishTexts;
+}
+
+const char* englishText(int index)
+{
+    const auto* found = std::lower_bound(std::begin(kEnglishTexts), std::end(kEnglishTexts), index,
+                                         [](const EnglishText& entry, int wanted) { return entry.index < wanted; });
+    return found != std::end(kEnglishTexts) && found->index == index ? found->text : " ";
 }

@@ -10,3 +10,7 @@ struct EnglishText
 
 // The built-in English texts in index order; every other index holds one blank.
 std::span<const EnglishText> englishTexts();
+
+// The built-in English text at index (one blank where there is none), for
+// messages the core composes in English before any table is loaded.
+const char* englishText(int index);

@@ -151,3 +151,10 @@ void Select_Lang(TextTable& table, const QString& languageFolder, QString& curLa
     if (QFileInfo(english).isFile())
         table.Load_Lang_File(english);
 }
+
+QString writeFailureText(const WriteResult& result, const TextTable& texts)
+{
+    if (result.messageIndex < 0)
+        return result.error;
+    return result.filledIn(texts.text(result.messageIndex));
+}

@@ -33,6 +33,11 @@ private:
     int m_count = 0; // bounds the indexes accepted from language files
 };
 
+// What a failed write says in the table's language: a refusal of the
+// program's own in its entry of the table, anything else (the system's own
+// text) as it came.
+QString writeFailureText(const WriteResult& result, const TextTable& texts);
+
 // Turns the bytes of a language file into text: a byte-order mark selects
 // UTF-8, UTF-16LE or UTF-16BE; without one, bytes that are valid UTF-8 are
 // read as UTF-8 and any others as Windows-1252.

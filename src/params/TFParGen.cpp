@@ -1,9 +1,11 @@
 #include "params/TFParGen.h"
 
 #include "app/Icons.h"
+#include "app/LockForWriting.h"
 #include "app/MessageService.h"
 #include "app/SharedState.h"
 #include "app/UiKit.h"
+#include "lang/TextTable.h"
 #include "params/CollapsiblePanel.h"
 #include "params/ParGenLayout.h"
 
@@ -378,9 +380,13 @@ void TFParGen::Btn_OKClick()
         m_messages.showError(this, m_state.Text_Table.text(check.messageIndex));
         return;
     }
+    const std::optional<ConfigurationLock> lock =
+        lockForWriting(this, m_messages, m_state.Text_Table, m_state.File_ParGen);
+    if (!lock)
+        return;
     const WriteResult saved = SaveParGen(model, m_state.File_ParGen);
     if (!saved) {
-        m_messages.showError(this, saved.error);
+        m_messages.showError(this, writeFailureText(saved, m_state.Text_Table));
         return;
     }
     accept();

@@ -589,10 +589,11 @@ ReportFormat reportFormatOf(const QString& path)
 WriteResult writeReportFile(const ConfigReport& report, const QString& path)
 {
     switch (reportFormatOf(path)) {
+    // A report is for people and other programs; this one never reads it.
     case ReportFormat::Pdf:
-        return writeFileSafely(path, reportToPdf(report));
+        return writeFileSafely(path, reportToPdf(report), ReadBack::Never);
     case ReportFormat::Html:
-        return writeFileSafely(path, reportToHtml(report));
+        return writeFileSafely(path, reportToHtml(report), ReadBack::Never);
     case ReportFormat::Unknown:
         break;
     }

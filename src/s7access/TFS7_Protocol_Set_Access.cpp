@@ -1,11 +1,13 @@
 #include "s7access/TFS7_Protocol_Set_Access.h"
 
 #include "app/Icons.h"
+#include "app/LockForWriting.h"
 #include "app/MessageService.h"
 #include "app/SharedState.h"
 #include "app/UiKit.h"
 #include "common/TableRanges.h"
 #include "datamap/DataMapWindow.h"
+#include "lang/TextTable.h"
 #include "s7access/S7CellDelegate.h"
 #include "s7access/S7Csv.h"
 #include "s7access/S7EditTools.h"
@@ -573,9 +575,13 @@ void TFS7_Protocol_Set_Access::Btn_OKClick()
     }
     if (!confirmRowsBelowListEnd())
         return;
+    const std::optional<ConfigurationLock> lock =
+        lockForWriting(this, m_messages, m_state.Text_Table, m_state.File_S7_Protocol);
+    if (!lock)
+        return;
     const WriteResult saved = m_rules.Save(m_state.File_S7_Protocol);
     if (!saved) {
-        m_messages.showError(this, saved.error);
+        m_messages.showError(this, writeFailureText(saved, m_state.Text_Table));
         return;
     }
     accept();
@@ -906,7 +912,7 @@ void TFS7_Protocol_Set_Access::exportCsv()
         return;
     const WriteResult written = writeFileSafely(path, s7ListToCsv(m_rules.list(kind)));
     if (!written)
-        m_messages.showError(this, texts.text(Text_Csv_Not_Saved) + written.error);
+        m_messages.showError(this, texts.text(Text_Csv_Not_Saved) + writeFailureText(written, texts));
 }
 
 void TFS7_Protocol_Set_Access::importCsv()

@@ -6,6 +6,7 @@
 #include "app/SharedState.h"
 #include "app/UiKit.h"
 #include "common/IpParsers.h"
+#include "lang/TextTable.h"
 #include "update/IcmpEcho.h"
 #include "update/JobFile.h"
 #include "update/PingSession.h"
@@ -272,7 +273,7 @@ void TFBoot::Btn_UpdateClick()
     job.Conf_Folder = m_state.Conf_Folder;
     const WriteResult written = Compile_XML_Parameter_New_Boot(job);
     if (!written) {
-        m_messages.showError(this, written.error);
+        m_messages.showError(this, writeFailureText(written, m_state.Text_Table));
         return;
     }
     if (!m_startProgram)

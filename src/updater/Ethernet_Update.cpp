@@ -154,7 +154,7 @@ int main(int argc, char* argv[])
     QTextStream(problems.isEmpty() ? stdout : stderr) << report;
     // The configurator starts the updater without a console, so the report
     // is also left beside it.
-    const WriteResult logged = writeFileSafely(updaterLogPath(folder), report.toUtf8());
+    const WriteResult logged = writeFileSafely(updaterLogPath(folder), report.toUtf8(), ReadBack::Never);
     if (!logged)
         QTextStream(stderr) << logged.error << '\n';
     return problems.isEmpty() ? 0 : 1;

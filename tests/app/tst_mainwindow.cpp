@@ -88,6 +88,8 @@ private Q_SLOTS:
     void makerLinks();
     void startProgramBlocksInputButKeepsPainting();
     void updateDeviceCompilesOrStops();
+    void updateDeviceWaitsForAConfigurationInUse_data();
+    void updateDeviceWaitsForAConfigurationInUse();
     void reportIsWrittenAndShown();
     void otherWindowsComeRightAfterTheFirstPaint();
     void startingLoadsNoNetworkLibrary();
@@ -519,6 +521,52 @@ void TestMainWindow::updateDeviceCompilesOrStops()
     QVERIFY(program.messages.messages.isEmpty());
     QCOMPARE(QFileInfo(bank1).size(), 2048);
     QCOMPARE(QFileInfo(bank2).size(), 28672);
+}
+
+void TestMainWindow::updateDeviceWaitsForAConfigurationInUse_data()
+{
+    QTest::addColumn<int>("releasedAfterMs"); // -1: held past the wait
+    // Released before the busy indicator shows, so the next modal window
+    // is the update window.
+    QTest::newRow("released meanwhile") << 100;
+    QTest::newRow("held past the wait") << -1;
+}
+
+void TestMainWindow::updateDeviceWaitsForAConfigurationInUse()
+{
+    // A compile or save of another program holds the configuration: the
+    // Update Device compile waits for it, and past the wait says so and
+    // writes no bank file.
+    QFETCH(int, releasedAfterMs);
+    Program program;
+    program.start();
+    QCOMPARE(Create_New_Configuration(program.state, QStringLiteral("Line 3")), 0);
+    program.window->show();
+    const QString bank1 = program.path(QStringLiteral("PROJECTS/Line 3/bin/bank1.bin"));
+    const OtherWriter other(program.state.Conf_Folder, releasedAfterMs);
+    QVERIFY(other.holds());
+    QString opened;
+    if (releasedAfterMs >= 0) {
+        whenModalOpens([&](QWidget* dialog) {
+            opened = dialog->objectName();
+            QTest::mouseClick(child<QPushButton>(*dialog, "Btn_Cancel"), Qt::LeftButton);
+        });
+    }
+
+    QTest::mouseClick(program.button("Btn_CreateBin"), Qt::LeftButton);
+    if (releasedAfterMs >= 0) {
+        QCOMPARE(opened, QStringLiteral("FBoot"));
+        QVERIFY(program.messages.messages.isEmpty());
+        QCOMPARE(QFileInfo(bank1).size(), 2048);
+        return;
+    }
+    QCOMPARE(program.messages.messages.size(), 1);
+    QCOMPARE(program.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    QCOMPARE(program.messages.messages.first().text,
+             QStringLiteral("Another compile or save of the configuration %1 is running, so nothing was written. Try "
+                            "again when it has finished.")
+                 .arg(QDir::toNativeSeparators(program.state.Conf_Folder)));
+    QVERIFY(!QFileInfo::exists(bank1));
 }
 
 void TestMainWindow::reportIsWrittenAndShown()

@@ -1,6 +1,8 @@
+#include "common/ConfigurationLock.h"
 #include "common/Paths.h"
 #include "common/SafeFile.h"
 #include "common/ShownText.h"
+#include "common/WaitClock.h"
 #include "image/Compile.h"
 #include "params/ParGenModel.h"
 #include "s7access/S7Csv.h"
@@ -24,6 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include <optional>
 
 using namespace testsupport;
 
@@ -169,6 +173,9 @@ private Q_SLOTS:
     void compileWritesTheStepFourBytes();
     void compileRefusalsWriteNothing_data();
     void compileRefusalsWriteNothing();
+    void compilesAtOnceTakeTurns();
+    void writersWaitForAConfigurationInUse_data();
+    void writersWaitForAConfigurationInUse();
     void validate_data();
     void validate();
     void inspect();
@@ -189,6 +196,8 @@ private Q_SLOTS:
     void importReplacesOneList();
     void importRefusalsWriteNothing_data();
     void importRefusalsWriteNothing();
+    void importThatWouldOutgrowTheLoadersWritesNothing_data();
+    void importThatWouldOutgrowTheLoadersWritesNothing();
     void csvRoundTripOnBytes();
     void pathsThatAreNoUtf8_data();
     void pathsThatAreNoUtf8();
@@ -298,6 +307,104 @@ void TestCli::compileRefusalsWriteNothing()
 
     QCOMPARE(runCli({QStringLiteral("compile"), configuration.path("missing")}).exitCode, 1);
     QCOMPARE(runCli({QStringLiteral("compile")}).exitCode, 2);
+}
+
+void TestCli::compilesAtOnceTakeTurns()
+{
+    // Two scripts compile one configuration over and over at the same time,
+    // while a reader looks at bin: every compile succeeds, every look finds
+    // a whole pair, and the user's file in bin stays where it is.
+    Configuration configuration;
+    configuration.save();
+    const QString folder = configuration.folder();
+    const CompileResult expected =
+        Compile_Images(configuration.path("ParGen.xml"), configuration.path("S7_Protocol.xml"));
+    QVERIFY(expected.ok);
+    QCOMPARE(runCli({QStringLiteral("compile"), folder}).exitCode, 0);
+    const QString notes = joinPath(configuration.path("bin"), QStringLiteral("notes.txt"));
+    writeBytes(notes, "mine");
+
+    const QString loop = QStringLiteral("for i in $(seq 40); do \"$0\" compile \"$1\" >/dev/null || exit 1; done");
+    QProcess first;
+    QProcess second;
+    for (QProcess* script : {&first, &second})
+        script->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), loop, QStringLiteral(GC_CLI_PATH), folder});
+    QVERIFY(first.waitForStarted() && second.waitForStarted());
+    int looks = 0;
+    while (first.state() != QProcess::NotRunning || second.state() != QProcess::NotRunning) {
+        const QByteArray bank1 = readBytes(bank1Path(folder));
+        const QByteArray bank2 = readBytes(bank2Path(folder));
+        QVERIFY2(bank1 == expected.images.bank1 && bank2 == expected.images.bank2,
+                 qPrintable(QStringLiteral("look %1 found bank files of %2 and %3 bytes")
+                                .arg(looks)
+                                .arg(bank1.size())
+                                .arg(bank2.size())));
+        ++looks;
+        first.waitForFinished(5);
+        second.waitForFinished(5);
+    }
+    for (QProcess* script : {&first, &second}) {
+        QCOMPARE(script->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(script->exitCode() == 0, script->readAllStandardError().constData());
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("bin"), QStringLiteral("ParGen.xml"), QStringLiteral("S7_Protocol.xml")}));
+    QCOMPARE(QDir(configuration.path("bin")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), QStringLiteral("notes.txt")}));
+    QCOMPARE(readBytes(notes), QByteArray("mine"));
+}
+
+void TestCli::writersWaitForAConfigurationInUse_data()
+{
+    QTest::addColumn<int>("heldMs"); // how long the other writer keeps the configuration
+    QTest::addColumn<bool>("written");
+    QTest::newRow("released meanwhile") << 1000 << true;
+    QTest::newRow("held past the wait") << Configuration_Lock_Wait_Ms + 2000 << false;
+}
+
+void TestCli::writersWaitForAConfigurationInUse()
+{
+    // While another compile or save holds the configuration, the commands
+    // that write it wait; past the wait they say so and write nothing.
+    QFETCH(int, heldMs);
+    QFETCH(bool, written);
+    Configuration configuration;
+    configuration.save();
+    const QString folder = configuration.folder();
+    QCOMPARE(runCli({QStringLiteral("compile"), folder}).exitCode, 0);
+    writeBytes(bank1Path(folder), "old bank 1");
+    const QByteArray rulesBefore = readBytes(configuration.rulesPath());
+    const QString csv = configuration.path("rules.csv");
+    writeBytes(csv, "PLC_Address\r\n10.0.0.9\r\n");
+
+    SleepingWaitClock clock;
+    std::optional<ConfigurationLock> held = ConfigurationLock::take(folder, configuration.rulesPath(), clock);
+    QVERIFY(held->held());
+    QProcess compile;
+    QProcess import;
+    compile.start(QStringLiteral(GC_CLI_PATH), {QStringLiteral("compile"), folder});
+    import.start(QStringLiteral(GC_CLI_PATH),
+                 {QStringLiteral("import"), folder, QStringLiteral("--list"), QStringLiteral("read"), csv});
+    QVERIFY(compile.waitForStarted() && import.waitForStarted());
+    // Released in time, the compile still waits then; held too long, it has
+    // given up by then, and so has the import (started a moment later)
+    // before the configuration is let go.
+    QCOMPARE(compile.waitForFinished(heldMs), !written);
+    QVERIFY(written || import.waitForFinished(heldMs));
+    held.reset();
+
+    for (QProcess* command : {&compile, &import}) {
+        QVERIFY(command->state() == QProcess::NotRunning || command->waitForFinished(60000));
+        const QByteArray err = command->readAllStandardError();
+        QCOMPARE(command->exitCode(), written ? 0 : 1);
+        if (!written) {
+            QVERIFY2(err.contains("Another compile or save of the configuration") &&
+                         err.contains(QDir::toNativeSeparators(folder).toUtf8()),
+                     err.constData());
+        }
+    }
+    QCOMPARE(readBytes(bank1Path(folder)) == "old bank 1", !written);
+    QCOMPARE(readBytes(configuration.rulesPath()) == rulesBefore, !written);
 }
 
 void TestCli::validate_data()
@@ -894,6 +1001,39 @@ void TestCli::importRefusalsWriteNothing()
         QVERIFY2(run.err.contains("The list was not changed."), run.err.constData());
     QCOMPARE(readBytes(configuration.rulesPath()), before);
     QVERIFY(!QFileInfo::exists(configuration.rulesPath() + QStringLiteral(".bak")));
+}
+
+void TestCli::importThatWouldOutgrowTheLoadersWritesNothing_data()
+{
+    // CSV files within the import's limits whose list, written as XML,
+    // would be larger than any loader of the program reads.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::newRow("3.5 million ampersands")
+        << "PLC_Address,Mnemonic\r\n10.0.0.1," + QByteArray(3'500'000, '&') + "\r\n";
+    QTest::newRow("doubled quotes just under 16 MB")
+        << "PLC_Address,Mnemonic\r\n10.0.0.1,\"" + QByteArray("\"\"").repeated(7'900'000) + "\"\r\n";
+}
+
+void TestCli::importThatWouldOutgrowTheLoadersWritesNothing()
+{
+    QFETCH(QByteArray, csv);
+    QVERIFY(csv.size() < Max_Read_File_Size);
+    Configuration configuration;
+    configuration.save();
+    const QByteArray before = readBytes(configuration.rulesPath());
+    const QString file = configuration.path("rules.csv");
+    writeBytes(file, csv);
+
+    const Run run = runCli(
+        {QStringLiteral("import"), configuration.folder(), QStringLiteral("--list"), QStringLiteral("read"), file});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("S7_Protocol.xml") && run.err.contains("16 MB") &&
+                 run.err.contains(QByteArray::number(Max_Read_File_Size)),
+             run.err.left(400).constData());
+    QCOMPARE(readBytes(configuration.rulesPath()), before);
+    // The configuration is as usable as before.
+    QCOMPARE(runCli({QStringLiteral("validate"), configuration.folder()}).exitCode, 0);
+    QCOMPARE(runCli({QStringLiteral("compile"), configuration.folder()}).exitCode, 0);
 }
 
 void TestCli::csvRoundTripOnBytes()

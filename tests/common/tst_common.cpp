@@ -1,7 +1,9 @@
+#include "common/ConfigurationLock.h"
 #include "common/Conversion.h"
 #include "common/Paths.h"
 #include "common/SafeFile.h"
 #include "common/ShownText.h"
+#include "common/WaitClock.h"
 #include "common/XmlDom.h"
 #include "common/XmlRead.h"
 
@@ -9,15 +11,46 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #ifndef Q_OS_WIN
 #include <dirent.h>
 #endif
 
 using namespace testsupport;
+
+namespace {
+
+// The most memory this process has held at once so far, in bytes.
+qint64 peakMemory()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+// A clock that only counts; at each pause the test may act.
+class ScriptedClock : public WaitClock
+{
+public:
+    qint64 now = 1000;
+    std::function<void(qint64 waited)> duringPause;
+    qint64 elapsedMs() const override { return now; }
+    void pause(int ms) override
+    {
+        now += ms;
+        if (duringPause)
+            duringPause(now - 1000);
+    }
+};
+
+} // namespace
 
 class TestCommon : public QObject
 {
@@ -51,6 +84,16 @@ private Q_SLOTS:
     void safeWriteRespectsPermissions_data();
     void safeWriteRespectsPermissions();
     void backupCopyKeepsTheBytes();
+    void backupCopyOfALargeFileTakesLittleMemory();
+    void safeWriteRefusesWhatNoLoaderReads_data();
+    void safeWriteRefusesWhatNoLoaderReads();
+    void leftoversOfKilledWritesGo();
+    void configurationLockLetsOneWriterAtATime_data();
+    void configurationLockLetsOneWriterAtATime();
+    void configurationLockIsNeverTakenThroughALink_data();
+    void configurationLockIsNeverTakenThroughALink();
+    void configurationLockMayLieInALinkedFolder();
+    void configurationLockEndsWithAKilledHolder();
     void wholeFileReadStopsAtTheLimit_data();
     void wholeFileReadStopsAtTheLimit();
     void wholeFileReadOfWhatIsNoFile();
@@ -542,6 +585,222 @@ void TestCommon::backupCopyKeepsTheBytes()
     QVERIFY(keepBackupCopy(path));
     QCOMPARE(readBytes(path + QStringLiteral(".bak")), QByteArray("<Par_Gen><broken"));
     QCOMPARE(readBytes(path), QByteArray("<Par_Gen><broken"));
+}
+
+void TestCommon::backupCopyOfALargeFileTakesLittleMemory()
+{
+    // A file far beyond what the program reads (Set Communication refuses
+    // it) is kept all the same before it is replaced; the copy goes piece
+    // by piece, never the whole file in memory.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ParGen.xml"));
+    constexpr qint64 size = 96 * 1024 * 1024;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("first") == 5);
+        QVERIFY(file.resize(size - 4)); // sparse in between
+        QVERIFY(file.seek(size - 4));
+        QVERIFY(file.write("last") == 4);
+    }
+    const qint64 before = peakMemory();
+    const WriteResult kept = keepBackupCopy(path);
+    const qint64 grown = peakMemory() - before;
+    QVERIFY2(kept, qPrintable(kept.error));
+
+    QFile copy(path + QStringLiteral(".bak"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.size(), size);
+    QCOMPARE(copy.read(5), QByteArray("first"));
+    QVERIFY(copy.seek(size / 2));
+    QCOMPARE(copy.read(4), QByteArray(4, '\0'));
+    QVERIFY(copy.seek(size - 4));
+    QCOMPARE(copy.read(4), QByteArray("last"));
+    QVERIFY2(grown < 16 * 1024 * 1024, qPrintable(QStringLiteral("the copy took %1 bytes more").arg(grown)));
+}
+
+void TestCommon::safeWriteRefusesWhatNoLoaderReads_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("exactly the limit") << Max_Read_File_Size << true;
+    QTest::newRow("one byte over") << Max_Read_File_Size + 1 << false;
+}
+
+void TestCommon::safeWriteRefusesWhatNoLoaderReads()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("S7_Protocol.xml"));
+    writeBytes(path, "old");
+
+    const WriteResult result = writeFileSafely(path, QByteArray(size, 'x'));
+    QCOMPARE(result.ok, written);
+    if (written) {
+        QCOMPARE(QFileInfo(path).size(), size);
+        QCOMPARE(readWholeFile(path).status, ReadResult::Status::Read);
+    } else {
+        QVERIFY2(result.error.contains(QStringLiteral("S7_Protocol.xml")) &&
+                     result.error.contains(QString::number(size)) &&
+                     result.error.contains(QString::number(Max_Read_File_Size)),
+                 qPrintable(result.error));
+        QCOMPARE(readBytes(path), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("S7_Protocol.xml")});
+    }
+}
+
+void TestCommon::leftoversOfKilledWritesGo()
+{
+    // A write killed part way leaves its temporary file; the next write into
+    // that folder removes it once it is clearly nobody's write under way.
+    // Nothing else goes, however alike its name.
+    QTemporaryDir dir;
+    const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QStringList leftovers = {QStringLiteral(".gc20417-0123456789ab.tmp")};
+    const QStringList kept = {
+        QStringLiteral(".gc20417-abcdefghijkl.tmp"),  // new: another write may be under way
+        QStringLiteral(".gc20417-0123456789AB.tmp"),  // not one of our names
+        QStringLiteral(".gc20417-0123456789abc.tmp"), // nor this
+        QStringLiteral("gc20417-0123456789ab.tmp"),   // nor this
+        QStringLiteral(".gc20417-0123456789ab.txt"),  // nor this
+    };
+    for (const QString& name : leftovers + kept) {
+        writeBytes(dir.filePath(name), "half");
+        if (name != kept.first()) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral(".gc20417-folder12abcd.tmp")));
+
+    QVERIFY(writeFileSafely(dir.filePath(QStringLiteral("ParGen.xml")), "<Par_Gen/>"));
+    QStringList expected = kept;
+    expected << QStringLiteral(".gc20417-folder12abcd.tmp") << QStringLiteral("ParGen.xml");
+    expected.sort();
+    QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    entries.sort();
+    QCOMPARE(entries, expected);
+}
+
+void TestCommon::configurationLockLetsOneWriterAtATime_data()
+{
+    QTest::addColumn<int>("releasedAfterMs"); // -1: never
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("never released") << -1 << false;
+    QTest::newRow("released within the wait") << 2000 << true;
+    QTest::newRow("released after the wait") << Configuration_Lock_Wait_Ms + 500 << false;
+}
+
+void TestCommon::configurationLockLetsOneWriterAtATime()
+{
+    QFETCH(int, releasedAfterMs);
+    QFETCH(bool, taken);
+    QTemporaryDir dir;
+    const QString written = dir.filePath(QStringLiteral("ParGen.xml"));
+    SleepingWaitClock realClock;
+    std::optional<ConfigurationLock> first = ConfigurationLock::take(dir.path(), written, realClock);
+    QVERIFY2(first->held(), qPrintable(first->result().error));
+
+    ScriptedClock clock;
+    qint64 waited = 0;
+    clock.duringPause = [&](qint64 ms) {
+        waited = ms;
+        if (releasedAfterMs >= 0 && ms >= releasedAfterMs)
+            first.reset();
+    };
+    const ConfigurationLock second = ConfigurationLock::take(dir.path(), written, clock);
+    QCOMPARE(second.held(), taken);
+    if (taken) {
+        QVERIFY(waited >= releasedAfterMs && waited < releasedAfterMs + 1000);
+    } else {
+        QVERIFY(waited >= Configuration_Lock_Wait_Ms && waited < Configuration_Lock_Wait_Ms + 1000);
+        QCOMPARE(second.result().messageIndex, Text_Configuration_Busy);
+        QCOMPARE(second.result().arguments, QStringList{QDir::toNativeSeparators(dir.path())});
+        QVERIFY2(second.result().error.startsWith(QStringLiteral("Another compile or save of the configuration ") +
+                                                  QDir::toNativeSeparators(dir.path())),
+                 qPrintable(second.result().error));
+    }
+}
+
+void TestCommon::configurationLockIsNeverTakenThroughALink_data()
+{
+    QTest::addColumn<QString>("what"); // what stands where the lock file belongs
+    QTest::newRow("a link to a file") << "link";
+    QTest::newRow("a dangling link") << "dangling";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a pipe") << "pipe";
+}
+
+void TestCommon::configurationLockIsNeverTakenThroughALink()
+{
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("conf"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QString lockPath = joinPath(folder, QString::fromLatin1(Configuration_Lock_File));
+    if (what == QStringLiteral("link")) {
+        writeBytes(victim, "outside");
+        QVERIFY(QFile::link(victim, lockPath));
+    } else if (what == QStringLiteral("dangling")) {
+        QVERIFY(QFile::link(victim, lockPath));
+    } else if (what == QStringLiteral("folder")) {
+        QVERIFY(QDir().mkpath(lockPath));
+    } else {
+        QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0644) == 0);
+    }
+
+    SleepingWaitClock clock;
+    const QString written = joinPath(folder, QStringLiteral("S7_Protocol.xml"));
+    const ConfigurationLock lock = ConfigurationLock::take(folder, written, clock, 0);
+    QVERIFY(!lock.held());
+    QVERIFY2(lock.result().error.contains(QDir::toNativeSeparators(written)) &&
+                 lock.result().error.contains(QDir::toNativeSeparators(lockPath)),
+             qPrintable(lock.result().error));
+    QCOMPARE(readBytes(victim), QByteArray(what == QStringLiteral("link") ? "outside" : ""));
+    QCOMPARE(QFileInfo::exists(victim), what == QStringLiteral("link"));
+}
+
+void TestCommon::configurationLockMayLieInALinkedFolder()
+{
+    // Where a configuration lives is the user's choice: the folder itself
+    // may be a link, and its lock lies in the folder it points to.
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("elsewhere"));
+    const QString linked = dir.filePath(QStringLiteral("conf"));
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QFile::link(real, linked));
+    SleepingWaitClock clock;
+    const ConfigurationLock lock = ConfigurationLock::take(linked, joinPath(linked, QStringLiteral("bin")), clock, 0);
+    QVERIFY2(lock.held(), qPrintable(lock.result().error));
+    QVERIFY(QFileInfo(joinPath(real, QString::fromLatin1(Configuration_Lock_File))).isFile());
+}
+
+void TestCommon::configurationLockEndsWithAKilledHolder()
+{
+    // Another process holds the lock (with the system's own flock tool) and
+    // is killed: the lock goes with it.
+    if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+        QSKIP("the flock tool (util-linux) is not installed");
+    QTemporaryDir dir;
+    const QString lockPath = dir.filePath(QString::fromLatin1(Configuration_Lock_File));
+    QProcess holder;
+    holder.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\"; flock -x 9; echo held; exec sleep 60"), lockPath});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readAll(), QByteArray("held\n"));
+
+    ScriptedClock clock;
+    const QString written = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(!ConfigurationLock::take(dir.path(), written, clock).held());
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    const ConfigurationLock lock = ConfigurationLock::take(dir.path(), written, clock, 0);
+    QVERIFY2(lock.held(), qPrintable(lock.result().error));
 }
 
 void TestCommon::wholeFileReadStopsAtTheLimit_data()

@@ -12,13 +12,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -89,6 +93,67 @@ Writer writerFor(const QString& name)
             }};
 }
 
+// The same calls with values that make each file larger than the program's
+// loaders read (Max_Read_File_Size).
+std::function<WriteResult(const QString& root)> oversizedWriterFor(const QString& name)
+{
+    const QString huge(17'000'000, u'x');
+    if (name == QStringLiteral("ParGen.xml")) {
+        return [huge](const QString& root) {
+            ParGenModel model;
+            model.Eth_Conn_Device_Name = huge;
+            return SaveParGen(model, root + QStringLiteral("/conf/ParGen.xml"));
+        };
+    }
+    if (name == QStringLiteral("S7_Protocol.xml")) {
+        // 3.5 million characters that XML writes as five each ("&amp;").
+        return [](const QString& root) {
+            auto model = std::make_unique<S7ProtocolModel>();
+            model->readList().setField(1, S7Field::PLC_Address, QStringLiteral("10.0.0.1"));
+            model->readList().setField(1, S7Field::Mnemonic, QString(3'500'000, u'&'));
+            return model->Save(root + QStringLiteral("/conf/S7_Protocol.xml"));
+        };
+    }
+    if (name == QStringLiteral("Quendil.xml")) {
+        return [huge](const QString& root) {
+            Shared_State state;
+            state.setProgramFolder(root + QStringLiteral("/prog"));
+            state.Conf_Name = huge;
+            return Save_Setting(state);
+        };
+    }
+    return [huge](const QString& root) {
+        UpdateJob job;
+        job.octets = {huge, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7")};
+        job.Prog_Folder = root + QStringLiteral("/prog");
+        job.Master_Folder = job.Prog_Folder + QStringLiteral("/MASTER");
+        job.Conf_Folder = root + QStringLiteral("/conf");
+        return Compile_XML_Parameter_New_Boot(job);
+    };
+}
+
+// The save of a file after the program read it, as the windows do: the
+// settings at start, the S7 lists when the editor opens (SaveParGen reads
+// ParGen.xml itself).
+WriteResult saveAfterReading(const QString& name, const QString& root)
+{
+    if (name == QStringLiteral("S7_Protocol.xml")) {
+        const QString path = root + QStringLiteral("/conf/S7_Protocol.xml");
+        auto model = std::make_unique<S7ProtocolModel>();
+        model->Load(path);
+        model->readList().setField(1, S7Field::PLC_Address, QStringLiteral("10.0.0.1"));
+        return model->Save(path);
+    }
+    if (name == QStringLiteral("Quendil.xml")) {
+        Shared_State state;
+        state.setProgramFolder(root + QStringLiteral("/prog"));
+        Read_Setting(state);
+        state.Conf_Name = QStringLiteral("Line 3");
+        return Save_Setting(state);
+    }
+    return writerFor(name).write(root);
+}
+
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -134,6 +199,14 @@ private Q_SLOTS:
     void writersSucceedWhereNothingStandsInTheWay();
     void writesNeverFollowALink_data();
     void writesNeverFollowALink();
+    void foldersAboveMayBeLinks_data();
+    void foldersAboveMayBeLinks();
+    void linkSwappedInMeanwhileIsNeverFollowed_data();
+    void linkSwappedInMeanwhileIsNeverFollowed();
+    void savesLargerThanTheLoadersReadAreRefused_data();
+    void savesLargerThanTheLoadersReadAreRefused();
+    void fileNotReadIsKeptBeforeItIsReplaced_data();
+    void fileNotReadIsKeptBeforeItIsReplaced();
 };
 
 void TestFailureMatrix::initTestCase()
@@ -344,6 +417,195 @@ void TestFailureMatrix::writesNeverFollowALink()
     // Nothing anywhere changed: not the target, not the project (no copy of
     // the target as .bak, no new file beside the link, no temporary file).
     QCOMPARE(treeOf(root.path()), before);
+}
+
+void TestFailureMatrix::foldersAboveMayBeLinks_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml", "bank files"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestFailureMatrix::foldersAboveMayBeLinks()
+{
+    // Where a configuration or the program folder lives is the user's
+    // choice: the folders that hold the files may be links (a configuration
+    // kept on another disk, PROJECTS shared), and the files go where they
+    // point. Only what the program writes inside them is never a link.
+    QFETCH(QString, file);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    for (const char* folder : {"conf", "prog"}) {
+        const QString real = root.filePath(QStringLiteral("elsewhere/") + QString::fromLatin1(folder));
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, root.filePath(QString::fromLatin1(folder))));
+    }
+    const WriteResult result = writer.write(root.path());
+    QVERIFY2(result, qPrintable(result.error));
+    const QString real = root.filePath(QStringLiteral("elsewhere/") + writer.folder);
+    for (const QString& name : writer.files)
+        QVERIFY2(QFileInfo(joinPath(real, name)).isFile(), qPrintable(name));
+}
+
+void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("swapped"); // relative to the root
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml"}) {
+        const QString name = QString::fromLatin1(file);
+        QTest::newRow(file) << name << writerFor(name).folder + u'/' + name;
+    }
+    // The backup copy of a ParGen.xml that cannot be read.
+    QTest::newRow("ParGen.xml.bak") << "ParGen.xml"
+                                    << "conf/ParGen.xml.bak";
+    QTest::newRow("an exported file") << "export"
+                                      << "conf/S7comm_Read.csv";
+    // bin, between the folder and a link to a folder elsewhere.
+    QTest::newRow("bin") << "bank files"
+                         << "conf/bin";
+}
+
+void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
+{
+    // Another process keeps turning the file the program is about to write
+    // into a link to a file elsewhere and back, as fast as it can. Whatever
+    // each write then does (replace the plain file or the link itself, or
+    // refuse), the file elsewhere is never touched.
+    QFETCH(QString, file);
+    QFETCH(QString, swapped);
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("conf/bin"))));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("prog"))));
+    const QString victim = root.filePath(QStringLiteral("outside/victim"));
+    writeBytes(victim, "<Old>outside</Old>");
+    const QString victimFolder = root.filePath(QStringLiteral("outside/folder"));
+    writeBytes(joinPath(victimFolder, QStringLiteral("bank1.bin")), "outside bank 1");
+    writeBytes(joinPath(victimFolder, QStringLiteral("notes.txt")), "outside notes");
+    const QMap<QString, QByteArray> outsideBefore = treeOf(root.filePath(QStringLiteral("outside")));
+    const QString target = root.filePath(swapped);
+    const bool backup = swapped.endsWith(QStringLiteral(".bak"));
+    const bool folder = file == QStringLiteral("bank files");
+    const QString damaged = root.filePath(QStringLiteral("conf/ParGen.xml"));
+    const std::function<WriteResult(const QString&)> write =
+        file == QStringLiteral("export")
+            ? [target](const QString&) { return writeFileSafely(target, "Enable,PLC_Address\r\n"); }
+            : writerFor(file).write;
+
+    const QByteArray link = QFile::encodeName(target + QStringLiteral(".swap-link"));
+    const QByteArray plain = QFile::encodeName(target + QStringLiteral(".swap-file"));
+    const QByteArray into = QFile::encodeName(target);
+    const QByteArray pointed = QFile::encodeName(folder ? victimFolder : victim);
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    // Each round makes a link and a plain file beside the target, then
+    // renames one and the other over it, so each stays about as long. A
+    // folder is set aside (under a name of its own each round) while the
+    // link takes its place; then the link goes, and the write makes the
+    // folder anew.
+    std::thread swapper([&] {
+        for (int round = 0; folder && !stop; ++round) {
+            ::unlink(link.constData());
+            const bool linked = ::symlink(pointed.constData(), link.constData()) == 0;
+            ::rename(into.constData(), plain + QByteArray::number(round));
+            if (linked && ::rename(link.constData(), into.constData()) == 0)
+                ++swaps;
+            std::this_thread::yield();
+            ::unlink(into.constData());
+            std::this_thread::yield();
+        }
+        while (!stop) {
+            ::unlink(link.constData());
+            const bool linked = ::symlink(pointed.constData(), link.constData()) == 0;
+            FILE* f = std::fopen(plain.constData(), "w");
+            if (f) {
+                std::fputs("<Old>plain</Old>", f);
+                std::fclose(f);
+            }
+            if (linked && ::rename(link.constData(), into.constData()) == 0)
+                ++swaps;
+            std::this_thread::yield();
+            if (f)
+                ::rename(plain.constData(), into.constData());
+            std::this_thread::yield();
+        }
+    });
+    // At least 2000 writes and 500 links swapped in, however the two
+    // threads share the processors.
+    int writes = 0;
+    int succeeded = 0;
+    for (; writes < 200000 && (writes < 2000 || swaps < 500); ++writes) {
+        if (backup)
+            writeBytes(damaged, "not xml <");
+        succeeded += write(root.path()).ok ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+
+    QCOMPARE(treeOf(root.filePath(QStringLiteral("outside"))), outsideBefore);
+    // The race really ran: the writes met links and plain files alike.
+    QVERIFY2(swaps >= 500, qPrintable(QString::number(swaps)));
+    QVERIFY(succeeded > 0);
+    qInfo("%d of %d writes went through, %d links swapped in", succeeded, writes, swaps.load());
+}
+
+void TestFailureMatrix::savesLargerThanTheLoadersReadAreRefused_data()
+{
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml", "Ethernet_Update.xml"})
+        QTest::newRow(file) << QString::fromLatin1(file);
+}
+
+void TestFailureMatrix::savesLargerThanTheLoadersReadAreRefused()
+{
+    // A file the program would then refuse to load must not be written: the
+    // save is refused, naming the limit, and the old file stays.
+    QFETCH(QString, file);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    const QString folder = root.filePath(writer.folder);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("prog"))));
+    const QByteArray old = "<Old>old content</Old>";
+    writeBytes(joinPath(folder, file), old);
+    const QStringList entriesBefore = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    const WriteResult result = oversizedWriterFor(file)(root.path());
+    QVERIFY2(!result, "a file larger than the loaders read was written");
+    QVERIFY2(result.error.contains(file) && result.error.contains(QStringLiteral("16 MB")) &&
+                 result.error.contains(QString::number(Max_Read_File_Size)),
+             qPrintable(result.error));
+    QCOMPARE(readBytes(joinPath(folder, file)), old);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);
+}
+
+void TestFailureMatrix::fileNotReadIsKeptBeforeItIsReplaced_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray overLimit = QByteArray("<Old>") + QByteArray(17'000'000, 'o') + QByteArray("</Old>");
+    for (const char* file : {"ParGen.xml", "S7_Protocol.xml", "Quendil.xml"}) {
+        QTest::addRow("%s, malformed", file) << QString::fromLatin1(file) << QByteArray("<Old>cut off");
+        QTest::addRow("%s, over the size limit", file) << QString::fromLatin1(file) << overLimit;
+    }
+}
+
+void TestFailureMatrix::fileNotReadIsKeptBeforeItIsReplaced()
+{
+    // A file the program could not read holds what the user never saw: it
+    // is kept as <name>.bak, byte for byte, before the program's own file
+    // takes its place, whether it was malformed or too large to read.
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QTemporaryDir root;
+    const Writer writer = writerFor(file);
+    const QString folder = root.filePath(writer.folder);
+    QVERIFY(QDir().mkpath(folder));
+    writeBytes(joinPath(folder, file), content);
+
+    const WriteResult result = saveAfterReading(file, root.path());
+    QVERIFY2(result, qPrintable(result.error));
+    QVERIFY(readBytes(joinPath(folder, file + QStringLiteral(".bak"))) == content);
+    QVERIFY(readBytes(joinPath(folder, file)) != content);
 }
 
 QTEST_GUILESS_MAIN(TestFailureMatrix)

@@ -127,6 +127,8 @@ private Q_SLOTS:
     void bankPairSurvivesAnInterruptionAnywhere_data();
     void bankPairSurvivesAnInterruptionAnywhere();
     void userFileThatCannotGoBackIsKept();
+    void userEntriesInBinStay_data();
+    void userEntriesInBinStay();
     void decodeGivesBackTheTexts();
     void decodeNoticesDamage();
 };
@@ -497,8 +499,9 @@ void TestRules::bankPairSurvivesAnInterruptionAnywhere()
         QTemporaryDir dir;
         const QString folder = dir.path();
         QVERIFY(Write_Bank_Files(older, folder));
-        // A file of the user's own in bin stays there through everything; a
-        // temporary file that an earlier kind of write left goes.
+        // Files of the user's own in bin stay there through everything, also
+        // one named like the temporary files of an earlier kind of write: no
+        // name but the program's own can tell such a file from the user's.
         writeBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("notes.txt")), "mine");
         writeBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin.Xy12Zq")), "half");
 
@@ -531,9 +534,12 @@ void TestRules::bankPairSurvivesAnInterruptionAnywhere()
                  QStringList{QStringLiteral("bin")});
         QCOMPARE(QDir(joinPath(folder, QStringLiteral("bin")))
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), QStringLiteral("notes.txt")}));
+                 (QStringList{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"),
+                              QStringLiteral("bank2.bin.Xy12Zq"), QStringLiteral("notes.txt")}));
         QCOMPARE(readBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("notes.txt"))),
                  QByteArray("mine"));
+        QCOMPARE(readBytes(joinPath(joinPath(folder, QStringLiteral("bin")), QStringLiteral("bank2.bin.Xy12Zq"))),
+                 QByteArray("half"));
         if (finished)
             break;
     }
@@ -563,6 +569,45 @@ void TestRules::userFileThatCannotGoBackIsKept()
     QCOMPARE(QDir(dir.filePath(QStringLiteral("bin-kept"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("notes.txt")});
     QCOMPARE(readBytes(dir.filePath(QStringLiteral("bin-kept/notes.txt"))), QByteArray("old notes"));
+}
+
+void TestRules::userEntriesInBinStay_data()
+{
+    // Names that look like a bank file with something after it, as users
+    // name their copies; each is the user's, whatever it looks like.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a copy with a word") << "bank1.bin.backup" << false;
+    QTest::newRow("six letters and digits") << "bank2.bin.orig01" << false;
+    QTest::newRow("a folder of copies") << "bank1.bin.2024Q1" << true;
+    QTest::newRow("like a temporary file of old") << "bank1.bin.Ab12Cd" << false;
+    QTest::newRow("the bank name before a dot") << "bank1.bin." << false;
+}
+
+void TestRules::userEntriesInBinStay()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    BankImages banks;
+    banks.bank1 = QByteArray(2048, '1');
+    banks.bank2 = QByteArray(28672, '2');
+    QVERIFY(Write_Bank_Files(banks, dir.path()));
+    const QString entry = joinPath(bin, name);
+    const QString file = folder ? joinPath(entry, QStringLiteral("bank1.bin")) : entry;
+    writeBytes(file, "the user's copy");
+
+    banks.bank1.fill('3');
+    QVERIFY(Write_Bank_Files(banks, dir.path()));
+    QVERIFY(Write_Bank_Files(banks, dir.path()));
+    QCOMPARE(readBytes(file), QByteArray("the user's copy"));
+    QStringList expected{QStringLiteral("bank1.bin"), QStringLiteral("bank2.bin"), name};
+    expected.sort(Qt::CaseInsensitive);
+    QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
+    QCOMPARE(readBytes(bank1Path(dir.path())), banks.bank1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("bin")});
 }
 
 void TestRules::decodeGivesBackTheTexts()

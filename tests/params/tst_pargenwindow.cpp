@@ -164,6 +164,8 @@ private Q_SLOTS:
     void malformedFileKeepsTheShownValues();
     void malformedFileAtTheFirstOpeningShowsTheDefaults();
     void failedWriteKeepsTheWindowOpen();
+    void okWaitsForAConfigurationInUse_data();
+    void okWaitsForAConfigurationInUse();
     void wheelScrollsThePanelGroupByTheDesktopLines();
     void onlyTheHeightCanChange();
     void collapsingAPanelMovesThoseBelow();
@@ -666,6 +668,41 @@ void TestParGenWindow::failedWriteKeepsTheWindowOpen()
     QCOMPARE(setup.messages.messages.size(), 1);
     QVERIFY(!setup.window->isVisible());
     QCOMPARE(loadedFile(setup.file()).Ethernet_IP4, QStringLiteral("77"));
+}
+
+void TestParGenWindow::okWaitsForAConfigurationInUse_data()
+{
+    QTest::addColumn<int>("releasedAfterMs"); // -1: held past the wait
+    QTest::newRow("released meanwhile") << 400;
+    QTest::newRow("held past the wait") << -1;
+}
+
+void TestParGenWindow::okWaitsForAConfigurationInUse()
+{
+    // While another program compiles or saves the configuration, OK waits
+    // for it; held past the wait, the window says so in the user's language
+    // and stays open with what was typed, and nothing is written.
+    QFETCH(int, releasedAfterMs);
+    Setup setup;
+    setup.state.Text_Table.applyLanguageText(QStringLiteral("STR39 = Besetzt: %1"));
+    QVERIFY(setup.open());
+    setup.retype(u"E_Ethernet_IP4"_qs, QStringLiteral("77"));
+    const guitest::OtherWriter other(setup.state.Conf_Folder, releasedAfterMs);
+    QVERIFY(other.holds());
+
+    setup.clickOk();
+    if (releasedAfterMs >= 0) {
+        QVERIFY(setup.messages.messages.isEmpty());
+        QVERIFY(!setup.window->isVisible());
+        QCOMPARE(loadedFile(setup.file()).Ethernet_IP4, QStringLiteral("77"));
+        return;
+    }
+    QCOMPARE(setup.messageTexts(),
+             QStringList{QStringLiteral("Besetzt: ") + QDir::toNativeSeparators(setup.state.Conf_Folder)});
+    QCOMPARE(setup.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    QVERIFY(setup.window->isVisible());
+    QCOMPARE(setup.edit(u"E_Ethernet_IP4"_qs)->text(), QStringLiteral("77"));
+    QVERIFY(!QFileInfo::exists(setup.file()));
 }
 
 void TestParGenWindow::wheelScrollsThePanelGroupByTheDesktopLines()

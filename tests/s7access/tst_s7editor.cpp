@@ -48,6 +48,8 @@ private Q_SLOTS:
     void loadFaultIsReportedAndTheWindowOpens();
     void cancelDropsTheEditsAndReopeningReloads();
     void okOnEmptyGridsWritesTwoEmptySections();
+    void okRefusesAFileNoLoaderWouldRead();
+    void okWaitsForAConfigurationInUse();
     void firstShowLeavesNoValueClipped();
 
     void copyIsPastedOnlyIntoItsOwnGrid();
@@ -420,6 +422,44 @@ void TestS7Editor::clickOnARowNumberSelectsTheRow()
     // The row buttons take the selected row.
     editor.click("Btn_CopyRow");
     QCOMPARE(editor.state.Row_Copy_Buffer.last(), QStringLiteral("two"));
+}
+
+void TestS7Editor::okRefusesAFileNoLoaderWouldRead()
+{
+    // Rules whose file would be larger than the program reads (3.5 million
+    // characters that XML writes as "&amp;") are not saved: the window says
+    // so, in the user's language, and stays open; the file stays as it was.
+    Editor editor;
+    editor.state.Text_Table.applyLanguageText(QStringLiteral("STR38 = Zu gro\u00DF: %1, %2, %3"));
+    const QByteArray file = protocolFile({ruleRow(Read)}, {});
+    editor.writeFile(file);
+    QVERIFY(editor.open());
+    editor.list(Read).setField(1, S7Field::Mnemonic, QString(3'500'000, u'&'));
+
+    editor.click("Btn_OK");
+    QCOMPARE(editor.messages.messages.size(), 1);
+    QCOMPARE(editor.messages.messages.first().kind, FakeMessageService::Kind::Error);
+    const QString shown = editor.messages.messages.first().text;
+    QVERIFY2(shown.startsWith(QStringLiteral("Zu gro\u00DF: ") +
+                              QDir::toNativeSeparators(editor.state.File_S7_Protocol) + QStringLiteral(", ")) &&
+                 shown.endsWith(QStringLiteral(", ") + QString::number(Max_Read_File_Size)),
+             qPrintable(shown.left(300)));
+    QVERIFY(editor.window->isVisible());
+    QCOMPARE(editor.savedFile(), file);
+}
+
+void TestS7Editor::okWaitsForAConfigurationInUse()
+{
+    // Another program's compile or save ends while OK waits for it; then
+    // the rules are saved.
+    Editor editor;
+    QVERIFY(editor.open());
+    const guitest::OtherWriter other(editor.dir.path(), 400);
+    QVERIFY(other.holds());
+    editor.click("Btn_OK");
+    QVERIFY(editor.messages.messages.isEmpty());
+    QVERIFY(!editor.window->isVisible());
+    QCOMPARE(editor.savedFile(), Empty_File);
 }
 
 void TestS7Editor::checkFailureShowsItsMessageWithoutSwitchingTabs()
