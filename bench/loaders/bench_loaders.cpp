@@ -3,7 +3,8 @@
 // elements or entities behind a document type whose comments or processing
 // instructions hold quotes and brackets, attributes in the XML declaration
 // (and their like for language and bank files), each just under the 16 MB
-// limit.
+// limit; and CSV files whose import would save an S7_Protocol.xml larger
+// than the loaders read (every & becomes &amp;), which is refused.
 // Every file is loaded by a fresh process of this program, so the time
 // (process start included) and the peak memory belong to that one load.
 //
@@ -14,7 +15,9 @@
 // KIND: pargen (LoadParGen), block (the compile's reading of ParGen.xml),
 // s7 (the S7 editor's Load), rules (the compile's reading of S7_Protocol.xml),
 // settings (Quendil.xml), job (Ethernet_Update.xml, as the updater reads it),
-// lang (a language file), banks (FILE as bank1.bin for inspect).
+// lang (a language file), banks (FILE as bank1.bin for inspect), import (FILE
+// as a read list's CSV, saved as S7_Protocol.xml beside it as the import
+// does).
 
 #include "app/Settings.h"
 #include "app/SharedState.h"
@@ -24,6 +27,7 @@
 #include "image/RuleTable.h"
 #include "lang/TextTable.h"
 #include "params/ParGenModel.h"
+#include "s7access/S7Csv.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include <QCoreApplication>
@@ -88,6 +92,17 @@ int loadOnce(const QString& kind, const QString& path)
         const DecodeResult decoded = decodeBanks(bank1.bytes, QByteArray(28672, '\0'));
         result =
             bank1.status == ReadResult::Status::Read ? outcome(decoded.ok, decoded.error) : outcome(false, bank1.error);
+    } else if (kind == QStringLiteral("import")) {
+        const ReadResult csv = readWholeFile(path);
+        const S7CsvRows rows = s7ListFromCsv(csv.bytes, S7ListKind::Read);
+        if (csv.status != ReadResult::Status::Read || !rows.ok()) {
+            result = outcome(false, csv.status == ReadResult::Status::Read ? QStringLiteral("CSV refused") : csv.error);
+        } else {
+            auto model = std::make_unique<S7ProtocolModel>();
+            s7SetListRows(model->list(S7ListKind::Read), rows.rows);
+            const WriteResult saved = model->Save(path + QStringLiteral(".xml"));
+            result = saved ? QStringLiteral("saved") : QStringLiteral("save refused: ") + saved.error.left(90);
+        }
     } else {
         std::fprintf(stderr, "unknown kind\n");
         return 2;
@@ -272,6 +287,13 @@ int main(int argc, char* argv[])
                      [](const QString& path) { writeRepeated(path, "STR0 = ", "x", "\n"); }});
     cases.push_back({QStringLiteral("lang"), QStringLiteral("only line breaks"),
                      [](const QString& path) { writeRepeated(path, "", "\r", ""); }});
+    // The header, then a Mnemonic that the saved XML makes five (&amp;) or
+    // six (&quot;) times longer.
+    const QByteArray csvHead = "PLC_Address,Mnemonic\n127.0.0.1,\"";
+    cases.push_back({QStringLiteral("import"), QStringLiteral("3.5 million & in a Mnemonic"),
+                     [&](const QString& path) { writeRepeated(path, csvHead, "&", "\"\n", 3'500'000); }});
+    cases.push_back({QStringLiteral("import"), QStringLiteral("doubled quotes to 16 MB"),
+                     [&](const QString& path) { writeRepeated(path, csvHead, "\"\"", "\"\n"); }});
     cases.push_back({QStringLiteral("banks"), QStringLiteral("a 16 MB bank1.bin"),
                      [](const QString& path) { writeRepeated(path, "", "\x55", ""); }});
 
