@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows version on Debian 12 with Debian's packages alone, runs
 # its tests under wine and packs it:
-#   build-windows/dist/gc20417-1.000-win64.zip        (portable)
-#   build-windows/dist/gc20417-1.000-win64-setup.exe  (installer)
+#   build-windows/dist/gc20417-1.000-win64.zip  (portable)
+#   build-windows/dist/gc20417-1.000-win64.msi  (per-user installer)
+# then installs the MSI under wine, uses and removes it
+# (scripts/windows-install-check.sh).
 #
 # Qt 6.4.2 for Windows is built once from Debian's own qt6-base source (about
 # 25 minutes on two cores) and kept outside the checkout, in
@@ -19,8 +21,8 @@ GC_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 
 GC_WINDOWS_PACKAGES=(
     build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
-    g++-mingw-w64-x86-64-posix mingw-w64-tools wine nsis msitools
-    xz-utils zip unzip ca-certificates
+    g++-mingw-w64-x86-64-posix mingw-w64-tools wine wixl
+    libpugixml-dev xz-utils zip unzip ca-certificates
 )
 
 QT_VERSION=6.4.2
@@ -110,3 +112,16 @@ build_qt() {
 
 build_qt
 [ "$qt_only" -eq 1 ] && exit 0
+
+# The Linux build the Windows one is compared with (bank files).
+gc_build "$GC_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build=$GC_ROOT/build-windows
+"$QT_PREFIX/bin/qt-cmake" -S "$GC_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DGC20417_BUILD_BENCH=OFF -DGC20417_BUILD_TESTS="$([ "$run_tests" -eq 1 ] && echo ON || echo OFF)"
+cmake --build "$build" --parallel "$(nproc)"
+if [ "$run_tests" -eq 1 ]; then
+    "$GC_ROOT/scripts/windows-tests.sh" "$build"
+fi
+"$GC_ROOT/scripts/windows-package.sh" "$build"
+"$GC_ROOT/scripts/windows-install-check.sh" "$build/dist/gc20417-1.000-win64.msi" "$GC_ROOT/build"

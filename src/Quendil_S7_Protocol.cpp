@@ -1,12 +1,32 @@
 #include "app/Configurator.h"
+#include "app/DataFolders.h"
 #include "app/TFQuendileFirmWare.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    Configurator configurator(QCoreApplication::applicationDirPath());
+    // The configurator, the command line and the updater share one name, so
+    // that they find the same folders of the user's.
+    QCoreApplication::setApplicationName(QStringLiteral("gc20417"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("gc20417.github.io"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.gc20417.Configurator"));
+
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    QString optionError;
+    const QString optionFolder = takeDataFolderOption(arguments, &optionError);
+    const DataFolders folders =
+        resolveDataFolders(systemDataFolderRequest(QCoreApplication::applicationDirPath(), optionFolder));
+    // No settings and no language are known yet: the program cannot go on,
+    // and says why in English rather than write somewhere else.
+    if (!optionError.isEmpty() || !folders.ok()) {
+        QMessageBox::critical(nullptr, QStringLiteral("GC20417"), optionError.isEmpty() ? folders.error : optionError);
+        return 1;
+    }
+    Configurator configurator(folders);
     configurator.mainWindow().show();
+    configurator.showStartNotes();
     return app.exec();
 }

@@ -15,12 +15,18 @@ class TFQuendileFirmWare;
 class Configurator
 {
 public:
+    explicit Configurator(const DataFolders& folders);
+    // Everything in progFolder, as a portable program keeps it.
     explicit Configurator(const QString& progFolder);
     ~Configurator();
     Configurator(const Configurator&) = delete;
     Configurator& operator=(const Configurator&) = delete;
 
     TFQuendileFirmWare& mainWindow() { return *m_mainWindow; }
+    // What the user is told once the main window is on screen: that the
+    // configurations of a portable program beside this one are no longer
+    // used, and how to keep using them.
+    void showStartNotes();
 
 private:
     Shared_State m_state;
@@ -29,4 +35,5 @@ private:
     // outlives the windows that use it.
     LoadedVersionCheck m_versionCheck;
     std::unique_ptr<TFQuendileFirmWare> m_mainWindow;
+    QString m_oldProjectsFolder;
 };

@@ -61,3 +61,6 @@ inline constexpr int Text_Box_Cancel = 35;
 // The question before an editing window drops what the user changed.
 inline constexpr int Text_Discard_Changes = 36;
 inline constexpr int Text_Box_Information = 37;
+// "Your configurations are now kept in %1. The folder %2 beside the
+// configurator is no longer used..."
+inline constexpr int Text_Old_Projects_Folder = 40;

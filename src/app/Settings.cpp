@@ -66,7 +66,7 @@ void readWindowSizes(const XmlNode* root, QMap<QString, QSize>& sizes)
 
 QString settingsFilePath(const Shared_State& state)
 {
-    return joinPath(state.Prog_Folder, QStringLiteral("Quendil.xml"));
+    return joinPath(state.Settings_Folder, QStringLiteral("Quendil.xml"));
 }
 
 void Read_Setting(Shared_State& state)

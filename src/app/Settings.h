@@ -9,7 +9,7 @@
 
 struct Shared_State;
 
-// <Prog_Folder>/Quendil.xml
+// <Settings_Folder>/Quendil.xml
 QString settingsFilePath(const Shared_State& state);
 
 // Reads Quendil.xml setting by setting: a missing group or value element

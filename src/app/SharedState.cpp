@@ -27,10 +27,17 @@ QString s7ProtocolPath(const QString& folder)
 
 void Shared_State::setProgramFolder(const QString& folder)
 {
-    Prog_Folder = folder;
-    Master_Folder = joinPath(folder, QStringLiteral("MASTER"));
-    Projects_Folder = joinPath(folder, QStringLiteral("PROJECTS"));
-    Language_Folder = joinPath(folder, QStringLiteral("LANGUAGE"));
+    setFolders(DataFolders::inOneFolder(folder));
+}
+
+void Shared_State::setFolders(const DataFolders& folders)
+{
+    Prog_Folder = folders.programFolder;
+    Settings_Folder = folders.settingsFolder;
+    Data_Folder = folders.dataFolder;
+    Master_Folder = shippedFolder(folders, QStringLiteral("MASTER"), QStringLiteral("Sim20417.sim"));
+    Projects_Folder = joinPath(folders.dataFolder, QStringLiteral("PROJECTS"));
+    Language_Folder = shippedFolder(folders, QStringLiteral("LANGUAGE"), QStringLiteral("*.lng"));
 }
 
 void Shared_State::resetSettings()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DataFolders.h"
 #include "lang/TextTable.h"
 
 #include <QMap>
@@ -22,8 +23,13 @@ struct Shared_State
     static inline const QString Default_IP_Address = QStringLiteral("192.168.2.205");
     static inline const QString Default_Language = QStringLiteral("English");
 
-    // Folders, without a trailing separator.
+    // Folders, without a trailing separator (see DataFolders.h): the
+    // executables; Quendil.xml; the updater's job and log; the user's
+    // configurations; the firmware and the language files, the user's own
+    // when there are any, else the shipped ones.
     QString Prog_Folder;
+    QString Settings_Folder;
+    QString Data_Folder;
     QString Master_Folder;
     QString Projects_Folder;
     QString Language_Folder;
@@ -63,8 +69,11 @@ struct Shared_State
     // Points File_ParGen and File_S7_Protocol into Conf_Folder.
     void Set_Files();
 
-    // Sets the program folder and the three folders below it.
+    // Sets the program folder and the three folders below it, everything in
+    // one folder as a portable program keeps it.
     void setProgramFolder(const QString& folder);
+    // Sets every folder as folders says.
+    void setFolders(const DataFolders& folders);
 
     // Resets the settings to their values for a missing Quendil.xml.
     void resetSettings();

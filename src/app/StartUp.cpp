@@ -9,7 +9,13 @@
 
 void Create_Program_Folders(const Shared_State& state)
 {
-    for (const QString& folder : {state.Master_Folder, state.Projects_Folder, state.Language_Folder}) {
+    // The user's own MASTER and PROJECTS; LANGUAGE only where the program
+    // reads it from the data folder (a portable program): an installed one
+    // reads the shipped files, and an empty folder would only puzzle.
+    QStringList folders{joinPath(state.Data_Folder, QStringLiteral("MASTER")), state.Projects_Folder};
+    if (QFileInfo(state.Language_Folder).path() == state.Data_Folder)
+        folders.append(state.Language_Folder);
+    for (const QString& folder : folders) {
         if (!QFileInfo(folder).isDir())
             QDir().mkdir(folder);
     }
@@ -32,14 +38,24 @@ void Reopen_Last_Configuration(Shared_State& state)
 
 void Start_Shared_State(Shared_State& state, const QString& progFolder)
 {
-    state.setProgramFolder(progFolder);
-    Start_Shared_State(state, progFolder, FileBytes::of(settingsFilePath(state)));
+    Start_Shared_State(state, DataFolders::inOneFolder(progFolder));
+}
+
+void Start_Shared_State(Shared_State& state, const DataFolders& folders)
+{
+    state.setFolders(folders);
+    Start_Shared_State(state, folders, FileBytes::of(settingsFilePath(state)));
 }
 
 void Start_Shared_State(Shared_State& state, const QString& progFolder, const FileBytes& settings)
 {
+    Start_Shared_State(state, DataFolders::inOneFolder(progFolder), settings);
+}
+
+void Start_Shared_State(Shared_State& state, const DataFolders& folders, const FileBytes& settings)
+{
     state.Text_Table = TextTable();
-    state.setProgramFolder(progFolder);
+    state.setFolders(folders);
     Create_Program_Folders(state);
     state.Update_Option = 0;
     state.Update_Read_Back = true;

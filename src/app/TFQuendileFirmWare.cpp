@@ -87,12 +87,17 @@ protected:
 
 TFQuendileFirmWare::TFQuendileFirmWare(Shared_State& state, MessageService& messages, const QString& progFolder,
                                        QWidget* parent)
+    : TFQuendileFirmWare(state, messages, DataFolders::inOneFolder(progFolder), parent)
+{}
+
+TFQuendileFirmWare::TFQuendileFirmWare(Shared_State& state, MessageService& messages, const DataFolders& folders,
+                                       QWidget* parent)
     : QWidget(parent), m_state(state), m_messages(messages), m_launcher(std::make_unique<ChildProgramLauncher>()),
       m_openDocument([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("FQuendileFirmWare"));
     buildControls();
-    Start_Shared_State(m_state, progFolder);
+    Start_Shared_State(m_state, folders);
     applyUpdateTimerSetting();
 
     setWindowTitle(Shared_State::SW_Title);

@@ -16,6 +16,7 @@ class QUrl;
 class MessageService;
 struct DataMap;
 class VersionCheck;
+struct DataFolders;
 struct Shared_State;
 
 // The main window: who the program is, which configuration is active and the
@@ -26,6 +27,9 @@ class TFQuendileFirmWare : public QWidget
     Q_OBJECT
 
 public:
+    TFQuendileFirmWare(Shared_State& state, MessageService& messages, const DataFolders& folders,
+                       QWidget* parent = nullptr);
+    // Everything in progFolder, as a portable program keeps it.
     TFQuendileFirmWare(Shared_State& state, MessageService& messages, const QString& progFolder,
                        QWidget* parent = nullptr);
     ~TFQuendileFirmWare() override;

@@ -31,7 +31,8 @@ int runCompileCommand(const QStringList& args, CliStreams io);
 int runValidateCommand(const QStringList& args, CliStreams io);
 int runCheckCommand(const QStringList& args, CliStreams io);
 int runInspectCommand(const QStringList& args, CliStreams io);
-int runJobCommand(const QStringList& args, CliStreams io);
+// dataFolder: the --data-folder given before or after the command, or empty.
+int runJobCommand(const QStringList& args, const QString& dataFolder, CliStreams io);
 int runExportCommand(const QStringList& args, CliStreams io);
 int runImportCommand(const QStringList& args, CliStreams io);
 // Runs before this program makes its application object: the report module

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "app/DataFolders.h"
 #include "common/Conversion.h"
 #include "common/IpParsers.h"
 #include "common/Paths.h"
@@ -17,13 +18,13 @@ const char* const kJobUsage =
 
 // gc20417-cli job DIR ...: writes the updater job file the update window
 // writes after a successful ping, for the configuration in DIR.
-int runJobCommand(const QStringList& arguments, CliStreams io)
+int runJobCommand(const QStringList& arguments, const QString& dataFolderOption, CliStreams io)
 {
     QStringList args = arguments;
     QString ip;
     QString option;
     QString readBack;
-    QString programFolder = QCoreApplication::applicationDirPath();
+    QString programFolder;
     QString folder;
     while (!args.isEmpty()) {
         const QString arg = args.takeFirst();
@@ -64,14 +65,29 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
         io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
         return 1;
     }
-    if (!isFolderAt(programFolder)) {
-        io.err << "gc20417-cli: no program folder at " << shownText(programFolder) << '\n';
-        return 1;
+    // --program-folder P: everything in P, as a portable program keeps it;
+    // else where the configurator keeps the job (see DataFolders.h).
+    DataFolders folders;
+    if (!programFolder.isEmpty()) {
+        if (!isFolderAt(programFolder)) {
+            io.err << "gc20417-cli: no program folder at " << shownText(programFolder) << '\n';
+            return 1;
+        }
+        folders = DataFolders::inOneFolder(absolutePathOf(programFolder));
+    } else {
+        folders = resolveDataFolders(systemDataFolderRequest(QCoreApplication::applicationDirPath(), dataFolderOption));
+        if (!folders.ok()) {
+            io.err << "gc20417-cli: " << shownText(folders.error) << '\n';
+            return 1;
+        }
     }
+    const QString jobFolder = absolutePathOf(folders.dataFolder);
+    const QString masterFolder =
+        absolutePathOf(shippedFolder(folders, QStringLiteral("MASTER"), QStringLiteral("Sim20417.sim")));
 
     // The job file is XML, which holds text: it cannot name a folder by
     // bytes that are no UTF-8.
-    for (const QString& named : {folder, programFolder}) {
+    for (const QString& named : {folder, jobFolder, masterFolder}) {
         if (!isValidUtf8(pathBytes(named))) {
             io.err << "gc20417-cli: the job file cannot name " << shownText(named) << ": the name is not UTF-8\n";
             return 1;
@@ -90,14 +106,14 @@ int runJobCommand(const QStringList& arguments, CliStreams io)
     job.octets[3] = rest;
     job.updateOption = option.toInt();
     job.readBack = readBack == QStringLiteral("1");
-    job.Prog_Folder = absolutePathOf(programFolder);
-    job.Master_Folder = joinPath(job.Prog_Folder, QStringLiteral("MASTER"));
+    job.Job_Folder = jobFolder;
+    job.Master_Folder = masterFolder;
     job.Conf_Folder = absolutePathOf(folder);
     const WriteResult written = Compile_XML_Parameter_New_Boot(job);
     if (!written) {
         io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote " << shownText(jobFilePath(job.Prog_Folder)) << '\n';
+    io.out << "wrote " << shownText(jobFilePath(job.Job_Folder)) << '\n';
     return 0;
 }

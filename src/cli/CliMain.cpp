@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "app/DataFolders.h"
 #include "common/Paths.h"
 
 #include <QCoreApplication>
@@ -48,8 +49,10 @@ usage:
                                       P/Ethernet_Update.xml for the
                                       configuration in DIR (option 0 firmware
                                       and configuration, 1 firmware, 2
-                                      configuration); P defaults to the folder
-                                      of this program; an address that is no
+                                      configuration); without P, the job goes
+                                      where the configurator keeps it (see
+                                      --data-folder) and names the firmware
+                                      it would name; an address that is no
                                       IPv4 address is refused (exit 2)
   gc20417-cli export DIR --list read|write [--output FILE]
                                       write the read or the write list of
@@ -106,6 +109,18 @@ usage:
                                       LANGUAGE_FILE when one is given
   gc20417-cli --help                  show this help
 
+option of every command:
+  --data-folder DIR                   where the configurator keeps the
+                                      updater's job (and Quendil.xml,
+                                      PROJECTS, MASTER): DIR, as the
+                                      configurator's own --data-folder; also
+                                      the environment variable
+                                      GC20417_DATA_FOLDER. Without either, the
+                                      program folder when gc20417.portable
+                                      lies in it, else the user's folders
+                                      (~/.local/share/gc20417,
+                                      %APPDATA%\gc20417)
+
 exit codes: 0 success, 1 failure, 2 wrong usage (validate and check: 2 also
 when a file cannot be loaded)
 )";
@@ -117,6 +132,9 @@ int main(int argc, char* argv[])
     if (argc > 1 && std::strcmp(argv[1], "report") == 0)
         return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
+    // The configurator, the command line and the updater share one name, so
+    // that they find the same folders of the user's.
+    QCoreApplication::setApplicationName(QStringLiteral("gc20417"));
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
@@ -125,6 +143,12 @@ int main(int argc, char* argv[])
 
     // Paths as the bytes given, so a name that is no UTF-8 names its own file.
     QStringList args = commandLineArguments(argc, argv);
+    QString dataFolderError;
+    const QString dataFolder = takeDataFolderOption(args, &dataFolderError);
+    if (!dataFolderError.isEmpty()) {
+        err << "gc20417-cli: " << dataFolderError << '\n' << kUsage;
+        return 2;
+    }
     if (args.isEmpty()) {
         err << kUsage;
         return 2;
@@ -145,7 +169,7 @@ int main(int argc, char* argv[])
     if (command == QStringLiteral("inspect"))
         return runInspectCommand(args, io);
     if (command == QStringLiteral("job"))
-        return runJobCommand(args, io);
+        return runJobCommand(args, dataFolder, io);
     if (command == QStringLiteral("export"))
         return runExportCommand(args, io);
     if (command == QStringLiteral("import"))

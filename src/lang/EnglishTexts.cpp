@@ -51,6 +51,11 @@ static const EnglishText kEnglishTexts[] = {
          "longest texts. The file on the disk was not changed."},
     {39, "Another compile or save of the configuration %1 is running, so nothing was written. Try again when it has "
          "finished."},
+    // Once, when an installed program starts per user and finds the
+    // configurations of a portable one beside it.
+    {40, "Your configurations are now kept in %1. The folder %2 beside the configurator is no longer used; nothing "
+         "was moved or copied. To keep working in it, start the configurator with --data-folder \"%3\" or put a file "
+         "named gc20417.portable beside the configurator."},
 
     {100, "Create New Configuration"},
     {101, "Create New Configuration"},

@@ -61,6 +61,13 @@ QString updaterProgramPath(const QString& progFolder)
 #endif
 }
 
+QString updaterParameter(const QString& jobFolder)
+{
+    // As QProcess::splitCommand reads it: a quoted argument, a quote inside
+    // tripled.
+    return u'"' + QString(jobFolder).replace(QStringLiteral("\""), QStringLiteral("\"\"\"")) + u'"';
+}
+
 QString firmwareFilePath(const QString& masterFolder)
 {
     return joinPath(masterFolder, QStringLiteral("Sim20417.sim"));
@@ -97,7 +104,7 @@ std::optional<QByteArray> jobDocument(const UpdateJob& job, QString* error)
 
 WriteResult Compile_XML_Parameter_New_Boot(const UpdateJob& job)
 {
-    const QString path = jobFilePath(job.Prog_Folder);
+    const QString path = jobFilePath(job.Job_Folder);
     QString error;
     const std::optional<QByteArray> bytes = jobDocument(job, &error);
     if (!bytes)

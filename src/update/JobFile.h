@@ -15,16 +15,20 @@ struct UpdateJob
     std::array<QString, 4> octets;
     int updateOption = 0; // 0 firmware + configuration, 1 firmware, 2 configuration
     bool readBack = true;
-    QString Prog_Folder;
+    QString Job_Folder; // where the job file goes and the updater looks for it
     QString Master_Folder;
     QString Conf_Folder;
 };
 
-// <Prog_Folder>/Ethernet_Update.xml
-QString jobFilePath(const QString& progFolder);
+// <jobFolder>/Ethernet_Update.xml
+QString jobFilePath(const QString& jobFolder);
 
 // The external updater beside the configurator.
 QString updaterProgramPath(const QString& progFolder);
+
+// The updater's command line: the folder of the job (and of its log), as one
+// argument however it is spelt.
+QString updaterParameter(const QString& jobFolder);
 
 // The firmware file the job names: <Master_Folder>/Sim20417.sim.
 QString firmwareFilePath(const QString& masterFolder);

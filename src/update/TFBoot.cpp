@@ -268,7 +268,7 @@ void TFBoot::Btn_UpdateClick()
         job.octets[i] = E_IP[i]->text();
     job.updateOption = m_state.Update_Option;
     job.readBack = m_state.Update_Read_Back;
-    job.Prog_Folder = m_state.Prog_Folder;
+    job.Job_Folder = m_state.Data_Folder;
     job.Master_Folder = m_state.Master_Folder;
     job.Conf_Folder = m_state.Conf_Folder;
     const WriteResult written = Compile_XML_Parameter_New_Boot(job);
@@ -279,7 +279,10 @@ void TFBoot::Btn_UpdateClick()
     if (!m_startProgram)
         return;
     const QDateTime startedAt = QDateTime::currentDateTimeUtc();
-    const StartResult ended = m_startProgram(updaterProgramPath(m_state.Prog_Folder), QString(), false);
+    // The updater is told where its job is: an installed program keeps it
+    // in the user's folder, not beside the updater.
+    const StartResult ended =
+        m_startProgram(updaterProgramPath(m_state.Prog_Folder), updaterParameter(m_state.Data_Folder), false);
     showUpdaterEnd(ended, startedAt);
 }
 
@@ -300,7 +303,7 @@ bool TFBoot::firmwareAvailable()
 
 void TFBoot::showUpdaterEnd(const StartResult& result, const QDateTime& startedAt)
 {
-    const QString log = updaterLogPath(m_state.Prog_Folder);
+    const QString log = updaterLogPath(m_state.Data_Folder);
     const QStringList lines =
         result.outcome == StartOutcome::NotStarted ? QStringList() : updaterLogTail(log, startedAt);
     const UpdaterEndNote note =

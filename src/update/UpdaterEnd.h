@@ -12,8 +12,8 @@ class TextTable;
 // ends in silence: the updater's exit status, or that it could not be
 // started or was left running, with the last lines of the log it left.
 
-// The log the updater leaves beside itself.
-QString updaterLogPath(const QString& progFolder);
+// The log the updater leaves beside its job.
+QString updaterLogPath(const QString& jobFolder);
 
 // The last lines (at most lineCount, empty lines left out, each cut to a
 // readable length) of the log at path, when it is a plain file written at

@@ -4,6 +4,12 @@
 // be loaded (file present, expected size, parameter block checksum, start
 // address), reports what it would load where, and exits non-zero when the job
 // is not loadable. It never talks to a device.
+//
+//   Ethernet_Update [JOB_FOLDER]
+//
+// The job (and the log it leaves) is in JOB_FOLDER, which the configurator
+// gives: an installed configurator keeps it in the user's data folder. Without
+// it, beside the updater, as a portable configurator keeps it.
 
 #include "common/IpParsers.h"
 #include "common/Paths.h"
@@ -130,7 +136,9 @@ QStringList checkJob(const XmlDocument& document, QString& report)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString folder = QCoreApplication::applicationDirPath();
+    QCoreApplication::setApplicationName(QStringLiteral("gc20417"));
+    const QStringList arguments = commandLineArguments(argc, argv);
+    const QString folder = arguments.isEmpty() ? QCoreApplication::applicationDirPath() : arguments.first();
     const QString jobPath = joinPath(folder, QStringLiteral("Ethernet_Update.xml"));
 
     QString report = QStringLiteral("Ethernet_Update stand-in: checks the job, does not contact any device.\n");

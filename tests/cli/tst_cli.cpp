@@ -751,7 +751,7 @@ void TestCli::jobWritesTheWindowsJob()
     expected.octets = {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("010"), QStringLiteral("5")};
     expected.updateOption = 0;
     expected.readBack = false;
-    expected.Prog_Folder = programFolder.path();
+    expected.Job_Folder = programFolder.path();
     expected.Master_Folder = programFolder.filePath(QStringLiteral("MASTER"));
     expected.Conf_Folder = configuration.folder();
     QString error;

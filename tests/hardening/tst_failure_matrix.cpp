@@ -78,8 +78,8 @@ Writer writerFor(const QString& name)
         return {QStringLiteral("prog"), {name}, [](const QString& root) {
                     UpdateJob job;
                     job.octets = {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7")};
-                    job.Prog_Folder = root + QStringLiteral("/prog");
-                    job.Master_Folder = job.Prog_Folder + QStringLiteral("/MASTER");
+                    job.Job_Folder = root + QStringLiteral("/prog");
+                    job.Master_Folder = job.Job_Folder + QStringLiteral("/MASTER");
                     job.Conf_Folder = root + QStringLiteral("/conf");
                     return Compile_XML_Parameter_New_Boot(job);
                 }};
@@ -125,8 +125,8 @@ std::function<WriteResult(const QString& root)> oversizedWriterFor(const QString
     return [huge](const QString& root) {
         UpdateJob job;
         job.octets = {huge, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7")};
-        job.Prog_Folder = root + QStringLiteral("/prog");
-        job.Master_Folder = job.Prog_Folder + QStringLiteral("/MASTER");
+        job.Job_Folder = root + QStringLiteral("/prog");
+        job.Master_Folder = job.Job_Folder + QStringLiteral("/MASTER");
         job.Conf_Folder = root + QStringLiteral("/conf");
         return Compile_XML_Parameter_New_Boot(job);
     };

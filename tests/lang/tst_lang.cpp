@@ -65,7 +65,7 @@ void TestLang::englishTableShape()
 
     // The blocks windows use hold a text at every index, except the few the
     // program never shows; every index outside them holds one blank.
-    const QList<std::pair<int, int>> used = {{0, 39},      {100, 110},   {200, 207},   {300, 321},   {400, 422},
+    const QList<std::pair<int, int>> used = {{0, 40},      {100, 110},   {200, 207},   {300, 321},   {400, 422},
                                              {451, 462},   {660, 676},   {683, 698},   {703, 704},   {929, 962},
                                              {1000, 1050}, {1100, 1102}, {1200, 1363}, {1370, 1385}, {1460, 1460},
                                              {1500, 1525}, {1600, 1620}};

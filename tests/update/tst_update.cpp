@@ -67,7 +67,7 @@ UpdateJob jobIn(const QString& folder, int option, bool readBack)
     job.octets = {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("2"), QStringLiteral("205")};
     job.updateOption = option;
     job.readBack = readBack;
-    job.Prog_Folder = folder;
+    job.Job_Folder = folder;
     job.Master_Folder = joinPath(folder, QStringLiteral("MASTER"));
     job.Conf_Folder = joinPath(folder, QStringLiteral("PROJECTS/Line 3"));
     return job;

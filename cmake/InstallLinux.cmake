@@ -1,0 +1,10 @@
+# An installed program on Linux: the executables and the modules they load
+# from their own folder in <prefix>/bin, the shipped language files in
+# <prefix>/share/gc20417, where the program looks for them when no
+# gc20417.portable lies beside it (src/platform/InstallationLinux.cpp). The
+# marker itself is never installed: an installed program keeps each user's
+# data in that user's folders.
+install(TARGETS gc20417 gc20417-cli Ethernet_Update gc20417_report gc20417_versioncheck
+        RUNTIME DESTINATION bin
+        LIBRARY DESTINATION bin)
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/LANGUAGE DESTINATION share/gc20417)

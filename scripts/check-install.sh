@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Checks that an installed program keeps its data in the user's folders:
+# installs BUILD_DIR into a temporary prefix, then, as an unprivileged user
+# (nobody, when run as root) with a temporary HOME, compiles a configuration
+# with the command line, writes an update job and starts the configurator
+# offscreen. Nothing may be written under the prefix; the settings, PROJECTS
+# and the job must be in the XDG folders.
+#
+#   scripts/check-install.sh BUILD_DIR
+set -euo pipefail
+GC_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+home=$work/home
+mkdir -p "$home" "$work/Press 1"
+cp "$GC_ROOT/tests/fixtures/params/Defaults.xml" "$work/Press 1/ParGen.xml"
+cp "$GC_ROOT/tests/fixtures/s7access/defaults.xml" "$work/Press 1/S7_Protocol.xml"
+
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R 65534:65534 "$home" "$work/Press 1"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+run() {
+    "${as_user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$@"
+}
+
+listing() { (cd "$prefix" && find . -printf '%p %s %T@\n' | sort); }
+before=$(listing)
+
+run "$prefix/bin/gc20417-cli" compile "$work/Press 1"
+run "$prefix/bin/gc20417-cli" job "$work/Press 1" --ip 127.0.0.1 --option 2 --read-back 0
+status=0
+run timeout -s TERM 5 "$prefix/bin/gc20417" || status=$?
+# 124: the configurator was still running when the time was up, as it should.
+[ "$status" -eq 124 ] || { echo "the configurator ended by itself with $status" >&2; exit 1; }
+
+after=$(listing)
+if [ "$before" != "$after" ]; then
+    echo "written under the prefix:" >&2
+    diff <(echo "$before") <(echo "$after") >&2 || true
+    exit 1
+fi
+# (Quendil.xml itself is written when the configurator is closed, which a
+# signal does not do; its folder is made at the start.)
+for path in "$home/.config/gc20417" "$home/.local/share/gc20417/PROJECTS" "$home/.local/share/gc20417/MASTER" \
+    "$home/.local/share/gc20417/Ethernet_Update.xml" "$work/Press 1/bin/bank1.bin"; do
+    [ -e "$path" ] || { echo "missing: $path" >&2; exit 1; }
+done
+echo "installed program: nothing written under the prefix, everything in the user's folders"

@@ -1,0 +1,10 @@
+#include "platform/Installation.h"
+
+namespace platform {
+
+QString installedDataFolder(const QString& programFolder)
+{
+    return programFolder;
+}
+
+} // namespace platform
