@@ -1,13 +1,9 @@
 #include "app/StartProgram.h"
 
-#include "common/WaitClock.h"
-
 #include <QFile>
+#include <QList>
 #include <QProcess>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -16,20 +12,30 @@
 #include <vector>
 
 extern char** environ;
-#endif
+
+// Linux: the program runs as our own child, and we wait for it ourselves
+// rather than watch whether its process id still exists, which lasts until
+// someone reaps it (and for ever on a system whose first process never
+// reaps). A program left running when the wait gives up is reaped at a later
+// start once it has ended.
+
+struct ChildProgramLauncher::Children
+{
+    pid_t pid = 0; // the program started last, while it runs
+    QList<pid_t> leftRunning;
+};
 
 namespace {
 
-#ifndef Q_OS_WIN
 // Whether the child pid is still running; reaps it when it has ended and
 // then sets *exitCode when it exited by itself. A pid that is no child of
 // ours (any more) counts as ended, with no status to tell.
-bool childRunning(qint64 pid, std::optional<int>* exitCode = nullptr)
+bool childRunning(pid_t pid, std::optional<int>* exitCode = nullptr)
 {
     int status = 0;
     pid_t reaped = 0;
     do {
-        reaped = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+        reaped = ::waitpid(pid, &status, WNOHANG);
     } while (reaped < 0 && errno == EINTR);
     if (reaped == 0)
         return true;
@@ -37,60 +43,32 @@ bool childRunning(qint64 pid, std::optional<int>* exitCode = nullptr)
         *exitCode = WEXITSTATUS(status);
     return false;
 }
-#endif
+
+// Moves the program started last among those left running and reaps every
+// one of them that has ended.
+void reapEnded(QList<pid_t>& leftRunning, pid_t& pid)
+{
+    if (pid > 0)
+        leftRunning.append(pid);
+    pid = 0;
+    leftRunning.removeIf([](pid_t child) { return !childRunning(child); });
+}
 
 } // namespace
 
+ChildProgramLauncher::ChildProgramLauncher() : m_children(std::make_unique<Children>()) {}
+
 ChildProgramLauncher::~ChildProgramLauncher()
 {
-#ifdef Q_OS_WIN
-    if (m_process)
-        CloseHandle(static_cast<HANDLE>(m_process));
-#else
-    reapEnded();
-#endif
-}
-
-void ChildProgramLauncher::reapEnded()
-{
-#ifndef Q_OS_WIN
-    if (m_pid > 0)
-        m_leftRunning.append(m_pid);
-    m_pid = 0;
-    m_leftRunning.removeIf([](qint64 pid) { return !childRunning(pid); });
-#endif
+    reapEnded(m_children->leftRunning, m_children->pid);
 }
 
 bool ChildProgramLauncher::start(const QString& program, const QString& parameter, bool hidden)
 {
-    reapEnded();
-    m_pid = 0;
+    Q_UNUSED(hidden) // only Windows knows a hidden start; here programs choose their own windows
+    reapEnded(m_children->leftRunning, m_children->pid);
     m_exitCode.reset();
     m_startError.clear();
-#ifdef Q_OS_WIN
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(QProcess::splitCommand(parameter));
-    if (hidden) {
-        process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* args) {
-            args->startupInfo->dwFlags |= STARTF_USESHOWWINDOW;
-            args->startupInfo->wShowWindow = SW_HIDE;
-        });
-    }
-    // Windows waits on the process handle, which tells the end at once
-    // whether the process is a child or not.
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        m_startError = process.errorString();
-        return false;
-    }
-    m_pid = pid;
-    if (m_process)
-        CloseHandle(static_cast<HANDLE>(m_process));
-    m_process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    return true;
-#else
-    Q_UNUSED(hidden) // only Windows knows a hidden start; elsewhere programs choose their own windows
     std::vector<QByteArray> words{QFile::encodeName(program)};
     for (const QString& argument : QProcess::splitCommand(parameter))
         words.push_back(argument.toLocal8Bit());
@@ -119,48 +97,16 @@ bool ChildProgramLauncher::start(const QString& program, const QString& paramete
         m_startError = QString::fromLocal8Bit(std::strerror(failed));
         return false;
     }
-    m_pid = pid;
+    m_children->pid = pid;
     return true;
-#endif
 }
 
 bool ChildProgramLauncher::isRunning()
 {
-    if (m_pid <= 0)
+    if (m_children->pid <= 0)
         return false;
-#ifdef Q_OS_WIN
-    if (m_process && WaitForSingleObject(static_cast<HANDLE>(m_process), 0) == WAIT_TIMEOUT)
+    if (childRunning(m_children->pid, &m_exitCode))
         return true;
-    DWORD code = 0;
-    if (m_process && GetExitCodeProcess(static_cast<HANDLE>(m_process), &code))
-        m_exitCode = static_cast<int>(code);
-    m_pid = 0;
+    m_children->pid = 0;
     return false;
-#else
-    if (childRunning(m_pid, &m_exitCode))
-        return true;
-    m_pid = 0;
-    return false;
-#endif
-}
-
-StartResult Start_Program(ProgramLauncher& launcher, WaitClock& clock, const QString& NomeSW, const QString& Parameter,
-                          bool tipo, int limitMs)
-{
-    StartResult result;
-    if (!launcher.start(NomeSW, Parameter, tipo)) {
-        result.error = launcher.startError();
-        return result;
-    }
-    const qint64 started = clock.elapsedMs();
-    while (launcher.isRunning()) {
-        if (clock.elapsedMs() - started >= limitMs) {
-            result.outcome = StartOutcome::StillRunning;
-            return result;
-        }
-        clock.pause(10);
-    }
-    result.outcome = StartOutcome::Ended;
-    result.exitCode = launcher.exitCode();
-    return result;
 }
