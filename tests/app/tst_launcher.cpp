@@ -87,7 +87,7 @@ void TestLauncher::aMissingProgramSaysWhy()
     QVERIFY(!missing.error.isEmpty());
     // Nothing of the program before is taken for this one's.
     QVERIFY(!launcher.isRunning());
-    QCOMPARE(launcher.exitCode(), std::optional<int>());
+    QVERIFY(!launcher.exitCode());
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)
