@@ -55,5 +55,5 @@ private:
 
     int m_payloadSize;
     int m_timeoutMs;
-    quint16 m_sequence = 0;
+    quint16 m_sequence = 0; // numbers the requests where the program builds them itself (Linux)
 };
