@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class WaitClock;
@@ -26,16 +26,15 @@ public:
     virtual QString startError() const { return {}; }
 };
 
-// The real launcher. The program runs as our own child and its end is seen
-// the moment it exits: we wait for it ourselves rather than watch whether its
-// process id still exists, which lasts until someone reaps it (and for ever
-// on a system whose first process never reaps). A program left running when
-// the wait gives up goes on running, also after the configurator ends; it is
-// reaped at a later start once it has ended.
+// The real launcher. The program's end is seen the moment it exits, and a
+// program left running when the wait gives up goes on running, also after
+// the configurator ends. StartProgramLinux.cpp and StartProgramWindows.cpp
+// start and follow it the way of their system; the build takes the one of
+// its own system.
 class ChildProgramLauncher : public ProgramLauncher
 {
 public:
-    ChildProgramLauncher() = default;
+    ChildProgramLauncher();
     ChildProgramLauncher(const ChildProgramLauncher&) = delete;
     ChildProgramLauncher& operator=(const ChildProgramLauncher&) = delete;
     ~ChildProgramLauncher() override;
@@ -46,15 +45,12 @@ public:
     QString startError() const override { return m_startError; }
 
 private:
-    void reapEnded();
-
-    qint64 m_pid = 0;
+    // What the system gives to follow the programs started; each system's
+    // file defines it.
+    struct Children;
+    std::unique_ptr<Children> m_children;
     std::optional<int> m_exitCode;
     QString m_startError;
-    QList<qint64> m_leftRunning;
-#ifdef Q_OS_WIN
-    void* m_process = nullptr;
-#endif
 };
 
 enum class StartOutcome

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/IpParsers.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -33,10 +35,10 @@ public:
     virtual EchoResult echo(const QString& host, WaitClock& clock) = 0;
 };
 
-// The real client. It tries an unprivileged ICMP datagram socket first, which
-// Linux offers to the groups in net.ipv4.ping_group_range, then a raw socket,
-// which needs the CAP_NET_RAW capability; replies are matched to the request
-// by identifier and sequence number.
+// The real client: one echo request per call, of payloadSize bytes, and a
+// wait of up to timeoutMs on the clock for its reply. IcmpEchoLinux.cpp and
+// IcmpEchoWindows.cpp send it the way each system allows a program without
+// administrator rights; the build takes the one of its own system.
 class IcmpEchoClient : public EchoClient
 {
 public:
@@ -47,7 +49,11 @@ public:
     EchoResult echo(const QString& host, WaitClock& clock) override;
 
 private:
+    // Sends the request to address (host's four bytes; host only names it in
+    // messages) and waits for the reply: the part each system does its own way.
+    EchoResult echoTo(const QString& host, const IpBytes& address, WaitClock& clock);
+
     int m_payloadSize;
     int m_timeoutMs;
-    quint16 m_sequence = 0;
+    quint16 m_sequence = 0; // numbers the requests where the program builds them itself (Linux)
 };
