@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "common/Paths.h"
+#include "platform/ProcessSetup.h"
 
 #include <QCoreApplication>
 
@@ -114,6 +115,7 @@ when a file cannot be loaded)
 
 int main(int argc, char* argv[])
 {
+    platform::makeStandardOutputBinary();
     if (argc > 1 && std::strcmp(argv[1], "report") == 0)
         return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);
