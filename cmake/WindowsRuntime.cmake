@@ -25,13 +25,14 @@ else()
 endif()
 
 # Fonts for Qt's offscreen platform, which on Windows reads font files from
-# one folder only (see platform/ProcessSetup.h): DejaVu, the fonts a Linux
-# system lays the same report out with. Debian's fonts-dejavu-core has them.
+# one folder only (see platform/ProcessSetup.h): DejaVu Sans and Sans Mono,
+# which the report asks for by name (report/ReportPdf.cpp), so its pages are
+# laid out as on Linux. Debian's fonts-dejavu-core has them.
 set(GC_DEJAVU_FONTS_DIR /usr/share/fonts/truetype/dejavu CACHE PATH
     "Folder with the DejaVu TrueType fonts shipped in the program folder's fonts folder")
 set(GC_DEJAVU_LICENSE /usr/share/doc/fonts-dejavu-core/copyright CACHE FILEPATH
     "The DejaVu fonts' licence, shipped beside them")
-file(GLOB GC_DEJAVU_FONTS ${GC_DEJAVU_FONTS_DIR}/DejaVuSans*.ttf ${GC_DEJAVU_FONTS_DIR}/DejaVuSerif*.ttf)
+file(GLOB GC_DEJAVU_FONTS ${GC_DEJAVU_FONTS_DIR}/DejaVuSans*.ttf)
 if(NOT GC_DEJAVU_FONTS)
     message(FATAL_ERROR "No DejaVu fonts in ${GC_DEJAVU_FONTS_DIR} (apt-get install fonts-dejavu-core)")
 endif()
