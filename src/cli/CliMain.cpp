@@ -2,6 +2,7 @@
 
 #include "app/DataFolders.h"
 #include "common/Paths.h"
+#include "platform/ProcessSetup.h"
 
 #include <QCoreApplication>
 
@@ -129,6 +130,7 @@ when a file cannot be loaded)
 
 int main(int argc, char* argv[])
 {
+    platform::makeStandardOutputBinary();
     if (argc > 1 && std::strcmp(argv[1], "report") == 0)
         return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);

@@ -4,6 +4,7 @@
 #include "common/SafeFile.h"
 #include "common/ShownText.h"
 #include "lang/TextTable.h"
+#include "platform/ProcessSetup.h"
 #include "report/ConfigReport.h"
 #include "report/ReportPdf.h"
 
@@ -82,9 +83,9 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 extern "C" Q_DECL_EXPORT int gc20417_report_main(int argc, char** argv)
 {
     qInstallMessageHandler(quietHandler);
-    // The report is never shown: the offscreen platform needs no display, and
-    // lays text out with the same fonts as any other.
-    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    // The report is never shown: the offscreen platform needs no display;
+    // the fonts it lays the text out with are found as each system allows.
+    platform::prepareHeadlessGui();
     QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     err.setEncoding(QStringConverter::Utf8);

@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <sys/prctl.h>
 #include <unistd.h>
+#endif
 
 using namespace testsupport;
 
@@ -24,6 +26,7 @@ Shared_State stateIn(const QTemporaryDir& dir)
     return state;
 }
 
+#ifndef Q_OS_WIN
 // Children of this process that have ended and were not reaped.
 int zombieChildren()
 {
@@ -41,6 +44,7 @@ int zombieChildren()
     }
     return zombies;
 }
+#endif
 
 // A clock that only counts: each pause moves time on by its length.
 class CountingClock : public WaitClock
@@ -262,8 +266,14 @@ void TestProjects::startProgramWaitsOnTheClock()
     QVERIFY(launcher.hidden);
 }
 
+// The real launcher's tests run POSIX tools; the Windows launcher is tested
+// with the Windows build of the launcher itself.
+#define GC_SKIP_POSIX_LAUNCHER()                                                                                       \
+    GC_SKIP_ON_WINDOWS("runs /bin/sh, /bin/sleep and /bin/true, which a Windows system does not have")
+
 void TestProjects::startProgramRunsARealProgram()
 {
+    GC_SKIP_POSIX_LAUNCHER();
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("ran"));
     ChildProgramLauncher launcher;
@@ -293,6 +303,7 @@ void TestProjects::startProgramRunsARealProgram()
 
 void TestProjects::startProgramLeavesALongProgramRunning()
 {
+    GC_SKIP_POSIX_LAUNCHER();
     ChildProgramLauncher launcher;
     CountingClock clock; // 150000 ms pass on this clock in no time
     QCOMPARE(Start_Program(launcher, clock, QStringLiteral("/bin/sleep"), QStringLiteral("3"), false).outcome,
@@ -306,6 +317,9 @@ void TestProjects::startProgramNoticesTheEndWhereNobodyReaps()
     // process never reaps: a program that has ended stays a zombie until its
     // parent waits for it. Start_Program must see the end of the updater all
     // the same, and leave no zombie behind.
+#ifdef Q_OS_WIN
+    QSKIP("zombies and reapers of orphans (prctl PR_SET_CHILD_SUBREAPER) are Linux's; a Windows process ends whole");
+#else
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     ChildProgramLauncher launcher;
     SleepingWaitClock clock;
@@ -323,6 +337,7 @@ void TestProjects::startProgramNoticesTheEndWhereNobodyReaps()
              StartOutcome::Ended);
     QCOMPARE(zombieChildren(), 0);
     QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 0), 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestProjects)

@@ -27,6 +27,8 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 using namespace testsupport;
@@ -324,14 +326,41 @@ void TestCli::compilesAtOnceTakeTurns()
     const QString notes = joinPath(configuration.path("bin"), QStringLiteral("notes.txt"));
     writeBytes(notes, "mine");
 
-    const QString loop = QStringLiteral("for i in $(seq 40); do \"$0\" compile \"$1\" >/dev/null || exit 1; done");
-    QProcess first;
-    QProcess second;
-    for (QProcess* script : {&first, &second})
-        script->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), loop, QStringLiteral(GC_CLI_PATH), folder});
-    QVERIFY(first.waitForStarted() && second.waitForStarted());
+    // Each script runs the command line 40 times in a row and stops at the
+    // first failure; started from here rather than from a shell, so the test
+    // runs the same on every system.
+    constexpr int Runs = 40;
+    struct Script
+    {
+        QProcess process;
+        int started = 0;
+        QByteArray failure; // the standard error of a compile that failed
+    };
+    Script scripts[2];
+    const auto goOn = [&folder](Script& script) {
+        if (!script.failure.isNull() || script.process.state() != QProcess::NotRunning)
+            return;
+        if (script.started > 0 &&
+            (script.process.exitStatus() != QProcess::NormalExit || script.process.exitCode() != 0)) {
+            script.failure =
+                "compile " + QByteArray::number(script.started) + ": " + script.process.readAllStandardError();
+            return;
+        }
+        if (script.started == Runs)
+            return;
+        ++script.started;
+        script.process.setStandardOutputFile(QProcess::nullDevice());
+        script.process.start(QStringLiteral(GC_CLI_PATH), {QStringLiteral("compile"), folder});
+    };
+    const auto running = [&scripts] {
+        return std::any_of(std::begin(scripts), std::end(scripts), [](const Script& script) {
+            return script.failure.isNull() && (script.started < Runs || script.process.state() != QProcess::NotRunning);
+        });
+    };
+    for (Script& script : scripts)
+        goOn(script);
     int looks = 0;
-    while (first.state() != QProcess::NotRunning || second.state() != QProcess::NotRunning) {
+    while (running()) {
         const QByteArray bank1 = readBytes(bank1Path(folder));
         const QByteArray bank2 = readBytes(bank2Path(folder));
         QVERIFY2(bank1 == expected.images.bank1 && bank2 == expected.images.bank2,
@@ -340,12 +369,15 @@ void TestCli::compilesAtOnceTakeTurns()
                                 .arg(bank1.size())
                                 .arg(bank2.size())));
         ++looks;
-        first.waitForFinished(5);
-        second.waitForFinished(5);
+        for (Script& script : scripts) {
+            script.process.waitForFinished(5);
+            goOn(script);
+        }
     }
-    for (QProcess* script : {&first, &second}) {
-        QCOMPARE(script->exitStatus(), QProcess::NormalExit);
-        QVERIFY2(script->exitCode() == 0, script->readAllStandardError().constData());
+    for (Script& script : scripts) {
+        goOn(script); // the last compile's end
+        QVERIFY2(script.failure.isNull(), script.failure.constData());
+        QCOMPARE(script.started, Runs);
     }
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("bin"), QStringLiteral("ParGen.xml"), QStringLiteral("S7_Protocol.xml")}));
@@ -836,7 +868,7 @@ void TestCli::exportRefusesALinkAndABrokenFile()
     const QString target = configuration.path("elsewhere.csv");
     writeBytes(target, "not ours");
     const QString link = configuration.path("list.csv");
-    QVERIFY(QFile::link(target, link));
+    GC_MAKE_LINK(target, link);
 
     const Run linked = runCli({QStringLiteral("export"), configuration.folder(), QStringLiteral("--list"),
                                QStringLiteral("read"), QStringLiteral("--output"), link});

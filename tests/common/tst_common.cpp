@@ -17,10 +17,14 @@
 
 #include <functional>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+// windows.h first: psapi.h builds on its types.
+#include <psapi.h>
+#else
 #include <dirent.h>
+#include <sys/resource.h>
 #endif
 
 using namespace testsupport;
@@ -30,9 +34,16 @@ namespace {
 // The most memory this process has held at once so far, in bytes.
 qint64 peakMemory()
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return qint64(counters.PeakWorkingSetSize);
+#else
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return qint64(usage.ru_maxrss) * 1024;
+#endif
 }
 
 // A clock that only counts; at each pause the test may act.
@@ -558,6 +569,7 @@ void TestCommon::safeWriteRespectsPermissions_data()
 void TestCommon::safeWriteRespectsPermissions()
 {
     QFETCH(bool, lockFolder);
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("root ignores file permissions, so a read-only file or folder cannot be produced");
     QTemporaryDir dir;
@@ -744,13 +756,17 @@ void TestCommon::configurationLockIsNeverTakenThroughALink()
     const QString lockPath = joinPath(folder, QString::fromLatin1(Configuration_Lock_File));
     if (what == QStringLiteral("link")) {
         writeBytes(victim, "outside");
-        QVERIFY(QFile::link(victim, lockPath));
+        GC_MAKE_LINK(victim, lockPath);
     } else if (what == QStringLiteral("dangling")) {
-        QVERIFY(QFile::link(victim, lockPath));
+        GC_MAKE_LINK(victim, lockPath);
     } else if (what == QStringLiteral("folder")) {
         QVERIFY(QDir().mkpath(lockPath));
     } else {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no named pipe that lies in a folder like a file");
+#else
         QVERIFY(::mkfifo(QFile::encodeName(lockPath).constData(), 0644) == 0);
+#endif
     }
 
     SleepingWaitClock clock;
@@ -772,7 +788,7 @@ void TestCommon::configurationLockMayLieInALinkedFolder()
     const QString real = dir.filePath(QStringLiteral("elsewhere"));
     const QString linked = dir.filePath(QStringLiteral("conf"));
     QVERIFY(QDir().mkpath(real));
-    QVERIFY(QFile::link(real, linked));
+    GC_MAKE_LINK(real, linked);
     SleepingWaitClock clock;
     const ConfigurationLock lock = ConfigurationLock::take(linked, joinPath(linked, QStringLiteral("bin")), clock, 0);
     QVERIFY2(lock.held(), qPrintable(lock.result().error));
@@ -783,6 +799,7 @@ void TestCommon::configurationLockEndsWithAKilledHolder()
 {
     // Another process holds the lock (with the system's own flock tool) and
     // is killed: the lock goes with it.
+    GC_SKIP_ON_WINDOWS("the holder is a /bin/sh script around util-linux's flock, which Windows lacks");
     if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
         QSKIP("the flock tool (util-linux) is not installed");
     QTemporaryDir dir;
@@ -838,8 +855,7 @@ void TestCommon::wholeFileReadStopsAtTheLimit()
     } else {
         QCOMPARE(result.status, ReadResult::Status::Failed);
         QVERIFY(result.bytes.isEmpty());
-        QVERIFY2(result.error.contains(QStringLiteral("ParGen.xml")) &&
-                     result.error.contains(QString::number(limit)),
+        QVERIFY2(result.error.contains(QStringLiteral("ParGen.xml")) && result.error.contains(QString::number(limit)),
                  qPrintable(result.error));
     }
 }
@@ -857,7 +873,8 @@ void TestCommon::wholeFileReadOfWhatIsNoFile()
         QSKIP("root ignores file permissions, so an unreadable file cannot be produced");
     const ReadResult result = readWholeFile(path);
     QCOMPARE(result.status, ReadResult::Status::Failed);
-    QVERIFY2(result.error.startsWith(QStringLiteral("Cannot read")) && result.error.contains(QStringLiteral("ParGen.xml")),
+    QVERIFY2(result.error.startsWith(QStringLiteral("Cannot read")) &&
+                 result.error.contains(QStringLiteral("ParGen.xml")),
              qPrintable(result.error));
 }
 
@@ -888,10 +905,10 @@ void TestCommon::fileFunctionsGoByThePathsBytes()
     QCOMPARE(read.bytes, QByteArray("second"));
     QVERIFY(keepBackupCopy(file));
     QCOMPARE(readWholeFile(file + QStringLiteral(".bak")).bytes, QByteArray("second"));
-    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"), {{QStringLiteral("bank1.bin"), "1"},
-                                                                       {QStringLiteral("bank2.bin"), "2"}}));
-    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"), {{QStringLiteral("bank1.bin"), "one"},
-                                                                       {QStringLiteral("bank2.bin"), "two"}}));
+    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"),
+                                 {{QStringLiteral("bank1.bin"), "1"}, {QStringLiteral("bank2.bin"), "2"}}));
+    QVERIFY(replaceFilesTogether(folder + QStringLiteral("/bin\xE9"),
+                                 {{QStringLiteral("bank1.bin"), "one"}, {QStringLiteral("bank2.bin"), "two"}}));
     QCOMPARE(readWholeFile(folder + QStringLiteral("/bin\xE9/bank2.bin")).bytes, QByteArray("two"));
 
     // What lies on the disk, by its bytes: the very names, and nothing else.

@@ -19,10 +19,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 using namespace testsupport;
 
@@ -159,6 +161,7 @@ QString systemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+#ifndef Q_OS_WIN
 void setMode(const QString& path, mode_t mode)
 {
     ::chmod(QFile::encodeName(path).constData(), mode);
@@ -182,6 +185,7 @@ public:
 private:
     rlimit m_saved{};
 };
+#endif
 
 } // namespace
 
@@ -213,7 +217,9 @@ void TestFailureMatrix::initTestCase()
 {
     // Past the file size limit the system sends SIGXFSZ, which would end the
     // test; ignored, the write fails with EFBIG instead, as on a full disk.
+#ifndef Q_OS_WIN
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 void TestFailureMatrix::everyWriteFailsCleanly_data()
@@ -237,8 +243,12 @@ void TestFailureMatrix::everyWriteFailsCleanly()
     QFETCH(int, error);
 
     const bool permissions = failure == Failure::ReadOnlyFile || failure == Failure::ReadOnlyFolder;
+    if (permissions)
+        GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (permissions && runningAsRoot())
         QSKIP("root writes through read-only files and folders, so this failure cannot be produced");
+    if (failure == Failure::PartWay)
+        GC_SKIP_ON_WINDOWS("Windows has no file size limit per process (RLIMIT_FSIZE) to make a write fail part-way");
 
     QTemporaryDir root;
     const Writer writer = writerFor(file);
@@ -260,6 +270,15 @@ void TestFailureMatrix::everyWriteFailsCleanly()
 
     WriteResult result;
     switch (failure) {
+    case Failure::MissingFolder:
+        result = writer.write(root.path());
+        break;
+#ifdef Q_OS_WIN
+    case Failure::ReadOnlyFile:
+    case Failure::ReadOnlyFolder:
+    case Failure::PartWay:
+        break; // skipped above
+#else
     case Failure::ReadOnlyFile:
         setMode(joinPath(folder, writer.files.first()), 0444);
         result = writer.write(root.path());
@@ -270,14 +289,12 @@ void TestFailureMatrix::everyWriteFailsCleanly()
         result = writer.write(root.path());
         setMode(folder, 0755);
         break;
-    case Failure::MissingFolder:
-        result = writer.write(root.path());
-        break;
     case Failure::PartWay: {
         const FileSizeLimit limit(40);
         result = writer.write(root.path());
         break;
     }
+#endif
     }
 
     QVERIFY2(!result, "a failed write was reported as success");
@@ -406,7 +423,7 @@ void TestFailureMatrix::writesNeverFollowALink()
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("conf/bin"))));
     if (link.endsWith(QStringLiteral(".bak")))
         writeBytes(root.filePath(QStringLiteral("conf/ParGen.xml")), "not xml <");
-    QVERIFY(QFile::link(root.filePath(target), root.filePath(link)));
+    GC_MAKE_LINK(root.filePath(target), root.filePath(link));
 
     const QMap<QString, QByteArray> before = treeOf(root.path());
     const WriteResult result = writer.write(root.path());
@@ -438,7 +455,7 @@ void TestFailureMatrix::foldersAboveMayBeLinks()
     for (const char* folder : {"conf", "prog"}) {
         const QString real = root.filePath(QStringLiteral("elsewhere/") + QString::fromLatin1(folder));
         QVERIFY(QDir().mkpath(real));
-        QVERIFY(QFile::link(real, root.filePath(QString::fromLatin1(folder))));
+        GC_MAKE_LINK(real, root.filePath(QString::fromLatin1(folder)));
     }
     const WriteResult result = writer.write(root.path());
     QVERIFY2(result, qPrintable(result.error));
@@ -471,6 +488,9 @@ void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
     // into a link to a file elsewhere and back, as fast as it can. Whatever
     // each write then does (replace the plain file or the link itself, or
     // refuse), the file elsewhere is never touched.
+#ifdef Q_OS_WIN
+    QSKIP("the swapping thread renames POSIX symlinks over open names, which Windows refuses while a file is open");
+#else
     QFETCH(QString, file);
     QFETCH(QString, swapped);
     QTemporaryDir root;
@@ -546,6 +566,7 @@ void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
     QVERIFY2(swaps >= 500, qPrintable(QString::number(swaps)));
     QVERIFY(succeeded > 0);
     qInfo("%d of %d writes went through, %d links swapped in", succeeded, writes, swaps.load());
+#endif
 }
 
 void TestFailureMatrix::savesLargerThanTheLoadersReadAreRefused_data()

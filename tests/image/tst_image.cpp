@@ -439,6 +439,7 @@ void TestImage::unloadableFileChangesNothing()
 
 void TestImage::unreadableFileReportsSystemText()
 {
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("root reads any file, so an unreadable file cannot be produced");
     QTemporaryDir dir;

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,6 +132,8 @@ private Q_SLOTS:
     void userEntriesInBinStay();
     void decodeGivesBackTheTexts();
     void decodeNoticesDamage();
+    void fixturesCompileToTheKnownBytes_data();
+    void fixturesCompileToTheKnownBytes();
 };
 
 void TestRules::codeMaps_data()
@@ -683,6 +686,57 @@ void TestRules::decodeNoticesDamage()
     QCOMPARE(decoded.banks.remarks.size(), 2);
     QVERIFY(!decodeBanks(bank1.first(2047), bank2).ok);
     QVERIFY(!decodeBanks(bank1, bank2 + "x").ok);
+}
+
+void TestRules::fixturesCompileToTheKnownBytes_data()
+{
+    // The SHA-256 of the bank files the compile made of these fixtures when
+    // they were added. Every build, Linux and Windows alike, must write the
+    // very same bytes: the converter reads them, not the configurator.
+    QTest::addColumn<QString>("parGen"); // a fixture, or empty: no ParGen.xml
+    QTest::addColumn<QString>("rules");  // a fixture, or empty: no S7_Protocol.xml
+    QTest::addColumn<QByteArray>("bank1");
+    QTest::addColumn<QByteArray>("bank2");
+    const QByteArray noRules = "18619b678a5c207a971a0aa931604f48162e307c57ecdec450d5f095fe9f32c7";
+    QTest::newRow("no files") << QString() << QString()
+                              << QByteArray("b053401e82319096c6268a0f934055e83c6c365e6f1c84091b5e0313bce10b3a")
+                              << noRules;
+    QTest::newRow("defaults, no enabled rule")
+        << "params/Defaults.xml"
+        << "s7access/defaults.xml" << QByteArray("45ecfbb278b406be7713ca04618efa909bc2f6313828a01b5aa179f20ed9bd9b")
+        << noRules;
+    QTest::newRow("hand-edited, read and write rules")
+        << "params/HandEdited.xml"
+        << "image/Rules.xml" << QByteArray("38f65807b1eed67ea9906fec7b920cd1a69d890ec3c66bc629c5aa72ea9c6943")
+        << QByteArray("df4e4936e26a0bd077b4cee6ba87656b4a122967c256fa627b04f595e1f96a3d");
+}
+
+void TestRules::fixturesCompileToTheKnownBytes()
+{
+    QFETCH(QString, parGen);
+    QFETCH(QString, rules);
+    QFETCH(QByteArray, bank1);
+    QFETCH(QByteArray, bank2);
+    QTemporaryDir dir;
+    const QString parGenPath = dir.filePath(QStringLiteral("ParGen.xml"));
+    const QString rulesPath = dir.filePath(QStringLiteral("S7_Protocol.xml"));
+    if (!parGen.isEmpty())
+        writeBytes(parGenPath, readBytes(fixture(parGen)));
+    if (!rules.isEmpty())
+        writeBytes(rulesPath, readBytes(fixture(rules)));
+
+    const CompileResult compiled = Compile_Images(parGenPath, rulesPath);
+    QVERIFY2(compiled.ok, qPrintable(compiled.error));
+    const auto sha256 = [](const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    };
+    QCOMPARE(sha256(compiled.images.bank1), bank1);
+    QCOMPARE(sha256(compiled.images.bank2), bank2);
+    // And as they land on the disk.
+    const WriteResult written = Write_Bank_Files(compiled.images, dir.path());
+    QVERIFY2(written, qPrintable(written.error));
+    QCOMPARE(sha256(readBytes(bank1Path(dir.path()))), bank1);
+    QCOMPARE(sha256(readBytes(bank2Path(dir.path()))), bank2);
 }
 
 QTEST_GUILESS_MAIN(TestRules)

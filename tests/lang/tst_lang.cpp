@@ -257,6 +257,7 @@ void TestLang::unreadableFileLeavesTheTable()
     QVERIFY(!table.Load_Lang_File(dir.filePath(QStringLiteral("Folder.lng"))));
     QCOMPARE(changedIndexes(englishTable(), table), QList<int>());
 
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("root reads files without read permission, so an unreadable file cannot be produced");
     const QString locked = dir.filePath(QStringLiteral("Locked.lng"));

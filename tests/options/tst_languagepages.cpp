@@ -49,8 +49,8 @@ void TestLanguagePages::listsTheLanguageFilesSortedIgnoringCase()
                              ".lng", "Deutsch.bmp", "lng"})
         writeBytes(dir.filePath(QString::fromUtf8(name)), "STR0 = x\n");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Folder.lng")));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("Deutsch.lng")), dir.filePath(QStringLiteral("Linked.lng"))));
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("Dangling.lng"))));
+    GC_MAKE_LINK(dir.filePath(QStringLiteral("Deutsch.lng")), dir.filePath(QStringLiteral("Linked.lng")));
+    GC_MAKE_LINK(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("Dangling.lng")));
 
     // Only what the loader can open as "<name>.lng" is offered; ".lng" alone
     // would be a language without a name.
@@ -66,6 +66,7 @@ void TestLanguagePages::listsTheLanguageFilesSortedIgnoringCase()
 
 void TestLanguagePages::leavesOutReadOnlyFiles()
 {
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("root may write to any file, so no file reads as read-only here");
     QTemporaryDir dir;

@@ -605,7 +605,9 @@ void TestVersionCheck::withoutAUsableModuleTheAnswerIsNoNewerVersion()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     if (!moduleBytes.isEmpty()) {
-        QFile module(folder.filePath(QStringLiteral("lib%1.so").arg(QLatin1String(LoadedVersionCheck::Module_Name))));
+        // Under the file name the build gives the real module, where the
+        // program would look for it.
+        QFile module(folder.filePath(QStringLiteral(GC_VERSIONCHECK_MODULE_FILE)));
         QVERIFY(module.open(QIODevice::WriteOnly));
         QVERIFY(module.write(moduleBytes) == moduleBytes.size());
     }

@@ -320,6 +320,7 @@ void TestParams::malformedFileFailsWithParserText()
 
 void TestParams::unreadableFileFailsWithSystemText()
 {
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("root reads any file, so an unreadable file cannot be produced");
     QTemporaryDir dir;
@@ -496,6 +497,8 @@ void TestParams::saveFailureLosesNothing()
     QFETCH(QString, kind);
 
     const bool readOnly = kind.startsWith(QStringLiteral("read-only"));
+    if (readOnly)
+        GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (readOnly && runningAsRoot())
         QSKIP("root writes any file, so a read-only file cannot be produced");
 
@@ -601,6 +604,7 @@ void TestParams::saveReplacesNothingWhenBackupFails()
 
 void TestParams::saveKeepsUnreadableFileWhenAlsoUnreadable()
 {
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("root reads any file, so an unreadable file cannot be produced");
     QTemporaryDir dir;

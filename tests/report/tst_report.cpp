@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -264,6 +265,15 @@ struct PdfWord
     QString text;
     QRectF box;
 };
+
+// The PDFs are read back with poppler's pdftotext and pdfinfo, which a
+// Windows system seldom has; there the text of the Windows build's PDF is
+// read by scripts/windows-tests.sh with the host's poppler instead.
+#define GC_SKIP_WITHOUT_POPPLER()                                                                                      \
+    do {                                                                                                               \
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())                                     \
+            GC_SKIP_ON_WINDOWS("poppler's pdftotext and pdfinfo are not installed on this system");                    \
+    } while (false)
 
 // The words of each page of a PDF.
 std::vector<std::vector<PdfWord>> pdfWords(const QString& pdf)
@@ -653,6 +663,7 @@ void TestReport::mapsNameTheRows()
     // On paper: the words inside the read map's grid, between its "+0" and
     // its last line, each in its block's column and on its line (the byte
     // numbers left of the grid give the lines).
+    GC_SKIP_WITHOUT_POPPLER();
     const QString pdf = dir.filePath(QStringLiteral("rows.pdf"));
     QVERIFY(writeReportFile(build.report, pdf));
     const std::vector<std::vector<PdfWord>> pages = pdfWords(pdf);
@@ -879,6 +890,7 @@ void TestReport::fullConfigurationAsPdf()
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     QVERIFY(readBytes(pdf).startsWith("%PDF-"));
 
+    GC_SKIP_WITHOUT_POPPLER();
     QProcess info;
     info.start(QStringLiteral("pdfinfo"),
                {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1000"), pdf});
@@ -968,6 +980,7 @@ void TestReport::hugeTextsAreCutOnPaper()
         buildConfigReport(dir->filePath(QStringLiteral("Line 3")), texts, QDateTime::currentDateTime());
     QVERIFY(build.ok);
     QVERIFY(reportToHtml(build.report).contains(huge.toUtf8()));
+    GC_SKIP_WITHOUT_POPPLER();
     const QString pdf = dir->filePath(QStringLiteral("huge.pdf"));
     QVERIFY(writeReportFile(build.report, pdf));
     QProcess text;
@@ -1022,6 +1035,7 @@ void TestReport::textsThatWouldActShowEscaped()
     for (const QChar c : pageText)
         QVERIFY2(c == u'\n' || !isEscapedWhenShown(c.unicode()), qPrintable(QString::number(c.unicode(), 16)));
 
+    GC_SKIP_WITHOUT_POPPLER();
     const QString pdf = dir->filePath(QStringLiteral("hostile.pdf"));
     QVERIFY(writeReportFile(build.report, pdf));
     QProcess text;
@@ -1110,13 +1124,13 @@ void TestReport::commandLineLanguageAndFailures()
     const QString target = dir->filePath(QStringLiteral("elsewhere.html"));
     writeBytes(target, "mine");
     const QString link = dir->filePath(QStringLiteral("link.html"));
-    QVERIFY(QFile::link(target, link));
+    GC_MAKE_LINK(target, link);
     const Run linked = runCli({"report", folder, "--output", link});
     QCOMPARE(linked.exitCode, 1);
     QCOMPARE(readBytes(target), QByteArray("mine"));
 
     // Without its module beside it the command says so.
-    const QString alone = dir->filePath(QStringLiteral("alone/gc20417-cli"));
+    const QString alone = dir->filePath(QStringLiteral("alone/") + QFileInfo(QStringLiteral(GC_CLI_PATH)).fileName());
     QVERIFY(QDir().mkpath(QFileInfo(alone).absolutePath()));
     QVERIFY(QFile::copy(QStringLiteral(GC_CLI_PATH), alone));
     QProcess lonely;

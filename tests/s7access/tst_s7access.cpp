@@ -788,6 +788,7 @@ void TestS7Access::saveReportsWriteFailures()
     QVERIFY2(saved.error.contains("missing"), qPrintable(saved.error));
     QVERIFY(!QFileInfo::exists(noFolder));
 
+    GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
     if (runningAsRoot())
         QSKIP("a read-only file cannot be protected from root");
     const QString path = dir.filePath("S7_Protocol.xml");

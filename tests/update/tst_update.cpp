@@ -378,7 +378,7 @@ void TestUpdate::updaterWritesNoLogThroughALink()
     const QString prog = dir.filePath(QStringLiteral("prog"));
     QVERIFY(QDir().mkpath(prog));
     const QString log = joinPath(prog, QStringLiteral("Ethernet_Update.log"));
-    QVERIFY(QFile::link(outside, log));
+    GC_MAKE_LINK(outside, log);
 
     const UpdaterRun run = runUpdater(prog);
     QCOMPARE(run.exitCode, 1); // there is no job
