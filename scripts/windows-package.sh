@@ -17,6 +17,9 @@ stage=$build/stage
 rm -rf "$dist" "$stage"
 mkdir -p "$dist"
 cmake --install "$build" --prefix "$stage/$name" >/dev/null
+# Debugging symbols are no use on a user's machine (libstdc++ alone carries
+# 20 MB of them).
+find "$stage/$name" -type f \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 # The licences of what the program carries: ours, Qt's (LGPL-3.0), pugixml's
 # (MIT), and the MinGW-w64 runtime's (GCC runtime library exception,
@@ -41,11 +44,13 @@ EOF
 # The MSI installs the staged files, without the portable marker: installed,
 # the program keeps each user's data in that user's folders.
 rm -f "$stage/$name/gc20417.portable"
-(cd "$stage/$name" && find . -type f | sed 's|^\./||' | sort) |
-    wixl-heat --prefix "" --directory-ref INSTALLDIR --component-group ProgramFiles --var var.SourceDir \
+# (wixl takes the files' paths relative to where it runs; the top folder's
+# files land in a Directory ".", which Windows Installer reads as its parent.)
+(cd "$stage/$name" && find . -type f | sort) |
+    wixl-heat --prefix ./ --directory-ref INSTALLDIR --component-group ProgramFiles --var var.SourceDir \
         >"$stage/files.wxs"
-wixl --arch x64 -D SourceDir="$stage/$name" -D Version="$MSI_VERSION" \
-    -o "$dist/$name.msi" "$GC_ROOT/packaging/windows/gc20417.wxs" "$stage/files.wxs"
+(cd "$stage" && wixl --arch x64 -D SourceDir="$name" -D Version="$MSI_VERSION" \
+    -o "$dist/$name.msi" "$GC_ROOT/packaging/windows/gc20417.wxs" files.wxs)
 
 # The ZIP is the portable program: the marker keeps everything beside it.
 cp "$build/bin/gc20417.portable" "$stage/$name/gc20417.portable"
