@@ -1,5 +1,7 @@
 #include "app/StartProgram.h"
 
+#include "platform/WindowsText.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -31,19 +33,6 @@ struct ChildProgramLauncher::Children
 };
 
 namespace {
-
-QString systemText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    const QString result = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                                      : QStringLiteral("error %1").arg(error);
-    if (text)
-        LocalFree(text);
-    return result;
-}
 
 // One argument written so that the program's start-up code (the rules of
 // CommandLineToArgvW and of the C runtime) reads it back unchanged: in quotes
@@ -110,7 +99,7 @@ bool ChildProgramLauncher::start(const QString& program, const QString& paramete
     // the command line, so it gets a buffer of its own.
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
                         &started)) {
-        m_startError = systemText(GetLastError());
+        m_startError = platform::windowsErrorText(GetLastError());
         return false;
     }
     CloseHandle(started.hThread);

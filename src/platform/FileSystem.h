@@ -193,6 +193,9 @@ private:
 #ifdef Q_OS_WIN
     void* m_handle = nullptr;
 #else
+    // Takes the descriptor open() or openFollowingLinks() got (or the errno
+    // of their failure): open only when it is a plain file.
+    static SourceFile settled(int fd, int openError);
     int m_fd = -1;
 #endif
 };

@@ -336,31 +336,24 @@ bool NewFile::renameOver(const QString& target)
 
 SourceFile SourceFile::open(const Folder& folder, const QString& name)
 {
-    SourceFile file;
     // Without waiting, should a pipe have taken the file's place.
-    file.m_fd = ::openat(folder.m_fd, encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file.m_fd < 0) {
-        file.m_status = errno == ENOENT ? Status::NoFile : Status::Failed;
-        file.m_error = systemText(errno);
-        return file;
-    }
-    struct stat info;
-    if (::fstat(file.m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        closeDescriptor(file.m_fd);
-        file.m_status = Status::NoFile;
-        return file;
-    }
-    file.m_status = Status::Open;
-    return file;
+    const int fd = ::openat(folder.m_fd, encoded(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    return settled(fd, errno);
 }
 
 SourceFile SourceFile::openFollowingLinks(const QString& path)
 {
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return settled(fd, errno);
+}
+
+SourceFile SourceFile::settled(int fd, int openError)
+{
     SourceFile file;
-    file.m_fd = ::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    file.m_fd = fd;
     if (file.m_fd < 0) {
-        file.m_status = errno == ENOENT ? Status::NoFile : Status::Failed;
-        file.m_error = systemText(errno);
+        file.m_status = openError == ENOENT ? Status::NoFile : Status::Failed;
+        file.m_error = systemText(openError);
         return file;
     }
     struct stat info;

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FileSystemNames.h"
+#include "platform/WindowsText.h"
 
 #include <QDir>
 
@@ -31,21 +32,9 @@ std::wstring native(const QString& path)
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
-QString systemText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    const QString result = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                                      : QStringLiteral("system error %1").arg(error);
-    LocalFree(text);
-    return result;
-}
-
 QString lastError()
 {
-    return systemText(GetLastError());
+    return platform::windowsErrorText(GetLastError());
 }
 
 const QString& linkText()
@@ -149,7 +138,7 @@ bool canWrite(const QString& path, QString* error)
     }
     // Windows ignores the read-only mark of a folder when files are made in it.
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *error = systemText(ERROR_ACCESS_DENIED);
+        *error = platform::windowsErrorText(ERROR_ACCESS_DENIED);
         return false;
     }
     return true;
@@ -164,7 +153,8 @@ Folder Folder::open(const QString& path)
     const DWORD attributes = GetFileAttributesW(native(path).c_str());
     folder.m_open = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     if (!folder.m_open)
-        folder.m_error = attributes == INVALID_FILE_ATTRIBUTES ? lastError() : systemText(ERROR_DIRECTORY);
+        folder.m_error =
+            attributes == INVALID_FILE_ATTRIBUTES ? lastError() : platform::windowsErrorText(ERROR_DIRECTORY);
     return folder;
 }
 
@@ -177,13 +167,13 @@ Folder Folder::openFolder(const QString& name) const
         folder.m_open = true;
         break;
     case EntryKind::Missing:
-        folder.m_error = systemText(ERROR_PATH_NOT_FOUND);
+        folder.m_error = platform::windowsErrorText(ERROR_PATH_NOT_FOUND);
         break;
     case EntryKind::Link:
         folder.m_error = linkText();
         break;
     default:
-        folder.m_error = systemText(ERROR_DIRECTORY);
+        folder.m_error = platform::windowsErrorText(ERROR_DIRECTORY);
         break;
     }
     return folder;
@@ -288,7 +278,7 @@ NewFile NewFile::create(const Folder& folder, const QString& name, int)
     if (!file.m_handle) {
         const DWORD error = GetLastError();
         file.m_nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-        file.m_error = systemText(error);
+        file.m_error = platform::windowsErrorText(error);
         file.m_kept = true; // not ours: whatever is there stays
     }
     return file;
@@ -332,7 +322,8 @@ bool NewFile::write(const char* data, qint64 size)
         const DWORD chunk = static_cast<DWORD>(std::min<qint64>(size - written, 1 << 30));
         DWORD n = 0;
         if (!WriteFile(static_cast<HANDLE>(m_handle), data + written, chunk, &n, nullptr) || n == 0) {
-            m_error = n == 0 && GetLastError() == ERROR_SUCCESS ? systemText(ERROR_DISK_FULL) : lastError();
+            m_error =
+                n == 0 && GetLastError() == ERROR_SUCCESS ? platform::windowsErrorText(ERROR_DISK_FULL) : lastError();
             return false;
         }
         written += n;
@@ -382,7 +373,7 @@ SourceFile SourceFile::open(const Folder& folder, const QString& name)
         const DWORD error = GetLastError();
         file.m_status =
             error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::NoFile : Status::Failed;
-        file.m_error = systemText(error);
+        file.m_error = platform::windowsErrorText(error);
         return file;
     }
     DWORD attributes = 0;
@@ -406,14 +397,14 @@ SourceFile SourceFile::open(const Folder& folder, const QString& name)
 SourceFile SourceFile::openFollowingLinks(const QString& path)
 {
     SourceFile file;
-    file.m_handle = opened(CreateFileW(native(path).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    file.m_handle =
+        opened(CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.m_handle) {
         const DWORD error = GetLastError();
         file.m_status =
             error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::NoFile : Status::Failed;
-        file.m_error = systemText(error);
+        file.m_error = platform::windowsErrorText(error);
         return file;
     }
     BY_HANDLE_FILE_INFORMATION info;
@@ -481,7 +472,7 @@ FileLock FileLock::tryToTake(const Folder& folder, const QString& name)
         }
         const DWORD error = GetLastError();
         lock.m_state = error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? State::Busy : State::Failed;
-        lock.m_error = systemText(error);
+        lock.m_error = platform::windowsErrorText(error);
     }
     lock.release();
     return lock;

@@ -1,5 +1,7 @@
 #include "update/IcmpEcho.h"
 
+#include "platform/WindowsText.h"
+
 #include "common/WaitClock.h"
 
 #include <cstring>
@@ -42,19 +44,6 @@ constexpr DWORD kReplyExtra = 8 + 64;
 // How long to wait for a cancelled request to let go of its buffer.
 constexpr DWORD kCancelWaitMs = 2000;
 
-QString systemText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    const QString result = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                                      : QStringLiteral("error %1").arg(error);
-    if (text)
-        LocalFree(text);
-    return result;
-}
-
 // Closes the ICMP handle and the event however the echo ends.
 struct Handles
 {
@@ -86,13 +75,14 @@ EchoResult IcmpEchoClient::echoTo(const QString& host, const IpBytes& address, W
         result.kind = EchoResult::Kind::NotPermitted;
         result.error = QStringLiteral("The system's ICMP service cannot be opened (%1), so the configurator cannot "
                                       "ping the device.")
-                           .arg(systemText(GetLastError()));
+                           .arg(platform::windowsErrorText(GetLastError()));
         return result;
     }
     handles.event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!handles.event) {
         result.kind = EchoResult::Kind::UnusableHost;
-        result.error = QStringLiteral("Cannot send an echo request to %1: %2").arg(host, systemText(GetLastError()));
+        result.error = QStringLiteral("Cannot send an echo request to %1: %2")
+                           .arg(host, platform::windowsErrorText(GetLastError()));
         return result;
     }
 
@@ -112,7 +102,8 @@ EchoResult IcmpEchoClient::echoTo(const QString& host, const IpBytes& address, W
         const DWORD error = GetLastError();
         if (error != ERROR_IO_PENDING) {
             result.kind = EchoResult::Kind::UnusableHost;
-            result.error = QStringLiteral("Cannot send an echo request to %1: %2").arg(host, systemText(error));
+            result.error =
+                QStringLiteral("Cannot send an echo request to %1: %2").arg(host, platform::windowsErrorText(error));
             return result;
         }
     }
