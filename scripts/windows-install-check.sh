@@ -17,6 +17,9 @@ trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 unset DISPLAY
 wineboot --init >/dev/null 2>&1
+# Wine does not hand QT_QPA_PLATFORM from the Linux environment to a Windows
+# program; the prefix's own environment does (there is no display here).
+wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null 2>&1
 wineserver -w
 
 user=$(whoami)
@@ -46,15 +49,15 @@ cp "$configuration/ParGen.xml" "$configuration/S7_Protocol.xml" "$linux/"
 "$linux_build/bin/gc20417-cli" compile "$linux" >/dev/null
 
 cli=(wine "$program/gc20417-cli.exe")
-QT_QPA_PLATFORM=offscreen "${cli[@]}" compile 'C:\Press1' >/dev/null
+"${cli[@]}" compile 'C:\Press1' >/dev/null
 for bank in bank1.bin bank2.bin; do
     cmp -s "$configuration/bin/$bank" "$linux/bin/$bank" || fail "$bank differs from the Linux build's"
 done
-QT_QPA_PLATFORM=offscreen "${cli[@]}" job 'C:\Press1' --ip 127.0.0.1 --option 2 --read-back 0 >/dev/null
+"${cli[@]}" job 'C:\Press1' --ip 127.0.0.1 --option 2 --read-back 0 >/dev/null
 [ -f "$appdata/Ethernet_Update.xml" ] || fail "the job is not in $appdata"
 
 status=0
-QT_QPA_PLATFORM=offscreen timeout -s TERM 20 wine "$program/gc20417.exe" >/dev/null 2>&1 || status=$?
+timeout -s TERM 20 wine "$program/gc20417.exe" >/dev/null 2>&1 || status=$?
 [ "$status" -eq 124 ] || fail "the configurator ended by itself with $status"
 wineserver -k >/dev/null 2>&1 || true
 [ -d "$appdata/PROJECTS" ] || fail "no PROJECTS in $appdata"

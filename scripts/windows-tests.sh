@@ -38,9 +38,14 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot --init
     wineserver --wait
 fi
+# Wine does not hand QT_QPA_PLATFORM from the Linux environment to a Windows
+# program (other variables it does), so the tests' offscreen platform is set
+# in the prefix's own environment; without it every window is made with the
+# windows platform, which has no display here, and never shows.
+wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null
 # One wine server for the whole run rather than one per test program; it
 # ends by itself a minute after the last program.
-wineserver --persistent=60
+wineserver --persistent=60 2>/dev/null || true # one may be running already
 
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "${GC_TEST_JOBS:-2}" "$@" || status=$?

@@ -174,6 +174,7 @@ void TestDataFolders::unusableFoldersStopTheProgram()
         makeFile(named, "x");
         r.optionFolder = named;
     } else if (what == u"read-only program") {
+        GC_SKIP_ON_WINDOWS(GC_NO_PERMISSION_BITS);
         if (runningAsRoot())
             QSKIP("root writes into a read-only folder");
         makeFile(joinPath(m_program, QString::fromLatin1(Portable_Marker_Name)));
@@ -291,6 +292,9 @@ void TestDataFolders::theCommandLineAndTheUpdaterUseTheUsersFolder()
     const QStringList jobArguments{
         QStringLiteral("job"),      configuration,       QStringLiteral("--ip"),        QStringLiteral("127.0.0.1"),
         QStringLiteral("--option"), QStringLiteral("2"), QStringLiteral("--read-back"), QStringLiteral("0")};
+    // Windows names the user's folders itself (known folders), not through
+    // the environment, so only the named folder below is checked there.
+#ifndef Q_OS_WIN
     const auto job = run(cli, jobArguments);
     QVERIFY2(job.first == 0, qPrintable(job.second));
     const QString userData = m_dir.filePath(QStringLiteral("home/.local/share/gc20417"));
@@ -300,6 +304,7 @@ void TestDataFolders::theCommandLineAndTheUpdaterUseTheUsersFolder()
     const auto updated = run(updater, QProcess::splitCommand(updaterParameter(userData)));
     QVERIFY2(updated.first == 0, qPrintable(updated.second));
     QVERIFY(QFileInfo(updaterLogPath(userData)).isFile());
+#endif
 
     // --data-folder names another folder for the job.
     const QString named = m_dir.filePath(QStringLiteral("named"));
