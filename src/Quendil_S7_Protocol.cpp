@@ -1,9 +1,10 @@
 #include "app/Configurator.h"
 #include "app/DataFolders.h"
+#include "app/MessageService.h"
 #include "app/TFQuendileFirmWare.h"
+#include "lang/TextTable.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {
@@ -22,7 +23,9 @@ int main(int argc, char* argv[])
     // No settings and no language are known yet: the program cannot go on,
     // and says why in English rather than write somewhere else.
     if (!optionError.isEmpty() || !folders.ok()) {
-        QMessageBox::critical(nullptr, QStringLiteral("GC20417"), optionError.isEmpty() ? folders.error : optionError);
+        TextTable english;
+        english.Fill_Default_Texts();
+        DialogMessageService(english).showError(nullptr, optionError.isEmpty() ? folders.error : optionError);
         return 1;
     }
     Configurator configurator(folders);

@@ -28,7 +28,7 @@ public:
 
 // The real launcher. The program's end is seen the moment it exits, and a
 // program left running when the wait gives up goes on running, also after
-// the configurator ends. StartProgramLinux.cpp and StartProgramWindows.cpp
+// the configurator ends. platform/StartProgramLinux.cpp and ...Windows.cpp
 // start and follow it the way of their system; the build takes the one of
 // its own system.
 class ChildProgramLauncher : public ProgramLauncher

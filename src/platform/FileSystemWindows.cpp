@@ -362,20 +362,29 @@ bool NewFile::renameOver(const QString& target)
 
 // SourceFile
 
+// Opens path for reading with flags besides FILE_FLAG_BACKUP_SEMANTICS (which
+// opens a folder too, so the caller tells it apart); when it cannot, sets
+// status (nothing there, or a failure) and the system's text.
+static void* openForReading(const QString& path, DWORD flags, SourceFile::Status* status, QString* error)
+{
+    void* handle =
+        opened(CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) {
+        const DWORD code = GetLastError();
+        *status = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? SourceFile::Status::NoFile
+                                                                               : SourceFile::Status::Failed;
+        *error = platform::windowsErrorText(code);
+    }
+    return handle;
+}
+
 SourceFile SourceFile::open(const Folder& folder, const QString& name)
 {
     SourceFile file;
-    // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so it is told apart.
-    file.m_handle = opened(CreateFileW(native(folder.entryPath(name)).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.m_handle) {
-        const DWORD error = GetLastError();
-        file.m_status =
-            error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::NoFile : Status::Failed;
-        file.m_error = platform::windowsErrorText(error);
+    file.m_handle = openForReading(folder.entryPath(name), FILE_FLAG_OPEN_REPARSE_POINT, &file.m_status, &file.m_error);
+    if (!file.m_handle)
         return file;
-    }
     DWORD attributes = 0;
     DWORD tag = 0;
     if (!attributesOf(static_cast<HANDLE>(file.m_handle), &attributes, &tag)) {
@@ -397,16 +406,9 @@ SourceFile SourceFile::open(const Folder& folder, const QString& name)
 SourceFile SourceFile::openFollowingLinks(const QString& path)
 {
     SourceFile file;
-    file.m_handle =
-        opened(CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file.m_handle) {
-        const DWORD error = GetLastError();
-        file.m_status =
-            error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Status::NoFile : Status::Failed;
-        file.m_error = platform::windowsErrorText(error);
+    file.m_handle = openForReading(path, 0, &file.m_status, &file.m_error);
+    if (!file.m_handle)
         return file;
-    }
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(static_cast<HANDLE>(file.m_handle)) == FILE_TYPE_DISK &&
         GetFileInformationByHandle(static_cast<HANDLE>(file.m_handle), &info) &&

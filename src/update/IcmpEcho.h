@@ -36,8 +36,8 @@ public:
 };
 
 // The real client: one echo request per call, of payloadSize bytes, and a
-// wait of up to timeoutMs on the clock for its reply. IcmpEchoLinux.cpp and
-// IcmpEchoWindows.cpp send it the way each system allows a program without
+// wait of up to timeoutMs on the clock for its reply. platform/IcmpEchoLinux.cpp
+// and ...Windows.cpp send it the way each system allows a program without
 // administrator rights; the build takes the one of its own system.
 class IcmpEchoClient : public EchoClient
 {
