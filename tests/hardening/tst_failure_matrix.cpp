@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -550,10 +551,12 @@ void TestFailureMatrix::linkSwappedInMeanwhileIsNeverFollowed()
         }
     });
     // At least 2000 writes and 500 links swapped in, however the two
-    // threads share the processors.
+    // threads share the processors: a cheap write on a busy machine may leave
+    // the swapper few turns, so the bound is a generous time, not a count.
     int writes = 0;
     int succeeded = 0;
-    for (; writes < 200000 && (writes < 2000 || swaps < 500); ++writes) {
+    const QDeadlineTimer enough(std::chrono::minutes(2));
+    for (; !enough.hasExpired() && (writes < 2000 || swaps < 500); ++writes) {
         if (backup)
             writeBytes(damaged, "not xml <");
         succeeded += write(root.path()).ok ? 1 : 0;
