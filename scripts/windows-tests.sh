@@ -43,6 +43,11 @@ fi
 # in the prefix's own environment; without it every window is made with the
 # windows platform, which has no display here, and never shows.
 wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /t REG_SZ /d offscreen /f >/dev/null
+# The offscreen platform reads fonts from one folder only; the tests measure
+# captions with the fonts shipped beside the program (DejaVu, as on Linux),
+# not with whatever wine's fallback would give.
+fonts=$(winepath -w "$build/bin/fonts")
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ /d "$fonts" /f >/dev/null
 # One wine server for the whole run rather than one per test program; it
 # ends by itself a minute after the last program.
 wineserver --persistent=60 2>/dev/null || true # one may be running already

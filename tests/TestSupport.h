@@ -45,6 +45,16 @@ inline bool runningAsRoot()
 #endif
 }
 
+// True in a Windows build run by wine rather than by Windows itself, for the
+// few things wine does not do as Windows does (each test says which).
+bool runningUnderWine();
+
+// True when error, a message of the program's, gives the system's reason for
+// a file that cannot be made because its folder does not exist: ENOENT's text
+// on Linux; on Windows that of "path not found" or "file not found" (Windows
+// says either, depending on how much of the path is missing).
+bool namesAMissingFolder(const QString& error);
+
 // Skips the current test (or data row) on Windows with the reason given: for
 // the few tests that need something only a POSIX system has (permission
 // bits, named pipes, /bin/sh, /proc). Elsewhere it does nothing.

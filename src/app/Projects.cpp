@@ -50,7 +50,7 @@ int Preselected_Configuration(const QStringList& SL, const Shared_State& state)
 {
     // The active name is what follows the projects folder in Conf_Folder.
     QString active;
-    const QString prefix = state.Projects_Folder + QDir::separator();
+    const QString prefix = state.Projects_Folder + u'/';
     if (state.Conf_Folder.startsWith(prefix))
         active = state.Conf_Folder.mid(prefix.size());
     const int found = Search_Open_Conf(SL, active);

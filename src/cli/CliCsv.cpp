@@ -87,7 +87,7 @@ bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, Cli
     }
     const int notLoaded = kind == S7ListKind::Read ? loaded.readRowsNotLoaded : loaded.writeRowsNotLoaded;
     if (notLoaded > 0) {
-        io.err << "gc20417-cli: warning: " << shownText(QDir::toNativeSeparators(path)) << " holds " << notLoaded
+        io.err << "gc20417-cli: warning: " << shownPath(path) << " holds " << notLoaded
                << " rows beyond the 512th in the " << s7ListName(kind) << " list; they are not part of the list\n";
     }
     return true;
@@ -135,8 +135,7 @@ int runExportCommand(const QStringList& args, CliStreams io)
         io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote the " << s7ListName(parsed->list) << " list to "
-           << shownText(QDir::toNativeSeparators(parsed->output)) << '\n';
+    io.out << "wrote the " << s7ListName(parsed->list) << " list to " << shownPath(parsed->output) << '\n';
     return 0;
 }
 
@@ -162,7 +161,7 @@ int runImportCommand(const QStringList& args, CliStreams io)
 
     TextTable texts;
     texts.Fill_Default_Texts();
-    const QString shownFile = shownText(QDir::toNativeSeparators(parsed->file));
+    const QString shownFile = shownPath(parsed->file);
     if (const std::optional<S7CsvError> tooLarge = s7CsvFileTooLarge(plainFileSize(parsed->file).value_or(0))) {
         io.err << "gc20417-cli: " << shownFile << ": " << shownText(describeCsvError(*tooLarge, texts)) << '\n';
         return 1;
@@ -194,6 +193,6 @@ int runImportCommand(const QStringList& args, CliStreams io)
         return 1;
     }
     io.out << "imported " << shownFile << " into the " << s7ListName(parsed->list) << " list of "
-           << shownText(QDir::toNativeSeparators(rulesPath)) << '\n';
+           << shownPath(rulesPath) << '\n';
     return 0;
 }

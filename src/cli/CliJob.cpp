@@ -62,7 +62,7 @@ int runJobCommand(const QStringList& arguments, const QString& dataFolderOption,
         return 2;
     }
     if (!isFolderAt(folder)) {
-        io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
+        io.err << "gc20417-cli: no configuration folder at " << shownPath(folder) << '\n';
         return 1;
     }
     // --program-folder P: everything in P, as a portable program keeps it;
@@ -70,7 +70,7 @@ int runJobCommand(const QStringList& arguments, const QString& dataFolderOption,
     DataFolders folders;
     if (!programFolder.isEmpty()) {
         if (!isFolderAt(programFolder)) {
-            io.err << "gc20417-cli: no program folder at " << shownText(programFolder) << '\n';
+            io.err << "gc20417-cli: no program folder at " << shownPath(programFolder) << '\n';
             return 1;
         }
         folders = DataFolders::inOneFolder(absolutePathOf(programFolder));
@@ -89,7 +89,7 @@ int runJobCommand(const QStringList& arguments, const QString& dataFolderOption,
     // bytes that are no UTF-8.
     for (const QString& named : {folder, jobFolder, masterFolder}) {
         if (!isValidUtf8(pathBytes(named))) {
-            io.err << "gc20417-cli: the job file cannot name " << shownText(named) << ": the name is not UTF-8\n";
+            io.err << "gc20417-cli: the job file cannot name " << shownPath(named) << ": the name is not UTF-8\n";
             return 1;
         }
     }
@@ -114,6 +114,6 @@ int runJobCommand(const QStringList& arguments, const QString& dataFolderOption,
         io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote " << shownText(jobFilePath(job.Job_Folder)) << '\n';
+    io.out << "wrote " << shownPath(jobFilePath(job.Job_Folder)) << '\n';
     return 0;
 }

@@ -130,7 +130,7 @@ when a file cannot be loaded)
 
 int main(int argc, char* argv[])
 {
-    platform::makeStandardOutputBinary();
+    platform::makeStandardStreamsBinary();
     if (argc > 1 && std::strcmp(argv[1], "report") == 0)
         return runReportCommand(argc, argv);
     QCoreApplication app(argc, argv);

@@ -19,7 +19,7 @@ bool isConfigurationFolder(const QString& folder, CliStreams io)
 {
     if (isFolderAt(folder))
         return true;
-    io.err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
+    io.err << "gc20417-cli: no configuration folder at " << shownPath(folder) << '\n';
     return false;
 }
 
@@ -28,8 +28,9 @@ bool readWhole(const QString& path, QByteArray& bytes, CliStreams io)
     const ReadResult read = readWholeFile(path);
     if (read.status != ReadResult::Status::Read) {
         io.err << "gc20417-cli: "
-               << shownText(read.status == ReadResult::Status::Missing ? QStringLiteral("no file at ") + path
-                                                                       : read.error)
+               << shownText(read.status == ReadResult::Status::Missing
+                                ? QStringLiteral("no file at ") + QDir::toNativeSeparators(path)
+                                : read.error)
                << '\n';
         return false;
     }
@@ -72,7 +73,7 @@ int runCompileCommand(const QStringList& args, CliStreams io)
         io.err << "gc20417-cli: " << shownText(written.error) << '\n';
         return 1;
     }
-    io.out << "wrote " << shownText(bank1Path(folder)) << " and " << shownText(bank2Path(folder)) << " ("
+    io.out << "wrote " << shownPath(bank1Path(folder)) << " and " << shownPath(bank2Path(folder)) << " ("
            << compiled.images.ruleCount << " rules)\n";
     return 0;
 }

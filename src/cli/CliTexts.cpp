@@ -19,11 +19,11 @@ int runTextsCommand(const QStringList& args, CliStreams io)
     if (!args.isEmpty()) {
         const QString& path = args.first();
         if (!plainFileSize(path)) {
-            io.err << "gc20417-cli: no language file at " << shownText(path) << '\n';
+            io.err << "gc20417-cli: no language file at " << shownPath(path) << '\n';
             return 1;
         }
         if (!table.Load_Lang_File(path)) {
-            io.err << "gc20417-cli: cannot read language file " << shownText(path) << '\n';
+            io.err << "gc20417-cli: cannot read language file " << shownPath(path) << '\n';
             return 1;
         }
     }

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-// Joins a folder and a name with the platform's separator, the way every path
-// of the program is built (the folder is kept without a trailing separator).
+// Joins a folder and a name, the way every path of the program is built (the
+// folder is kept without a trailing separator). Inside the program a path
+// separates with "/" on every system, as Qt does; a path that leaves it, for
+// the user's eyes or another program, goes through QDir::toNativeSeparators.
 inline QString joinPath(const QString& folder, const QString& name)
 {
-    return folder + QDir::separator() + name;
+    return folder + u'/' + name;
 }
 
 // True when name is a folder name that is safe and portable: one entry inside

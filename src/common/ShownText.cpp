@@ -1,5 +1,6 @@
 #include "common/ShownText.h"
 
+#include <QDir>
 #include <QJsonDocument>
 
 namespace {
@@ -61,6 +62,11 @@ QString shownText(const QString& text)
         i += length == 0 ? 1 : length;
     }
     return shown;
+}
+
+QString shownPath(const QString& path)
+{
+    return shownText(QDir::toNativeSeparators(path));
 }
 
 QString shownJson(const QJsonDocument& document)

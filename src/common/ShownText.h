@@ -25,6 +25,10 @@ class QJsonDocument;
 // characters shows exactly as before, and escaping twice changes nothing.
 QString shownText(const QString& text);
 
+// A path the way its system writes it (backslashes on Windows), shown as
+// shownText shows a text.
+QString shownPath(const QString& path);
+
 // Whether shownText escapes this character (a surrogate counts when it is not
 // part of a pair).
 bool isEscapedWhenShown(char32_t c);

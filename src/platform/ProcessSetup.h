@@ -5,10 +5,11 @@
 // the one of its system.
 namespace platform {
 
-// Standard output takes the bytes written as they are. Windows opens it in
-// text mode, which turns every "\n" into "\r\n" (and an exported "\r\n" into
-// "\r\r\n"); what the command line prints must be the same bytes everywhere.
-void makeStandardOutputBinary();
+// Standard output and standard error take the bytes written as they are.
+// Windows opens them in text mode, which turns every "\n" into "\r\n" (and an
+// exported "\r\n" into "\r\r\n"); what our command-line programs print must
+// be the same bytes everywhere, for scripts that read them.
+void makeStandardStreamsBinary();
 
 // Before the QGuiApplication of a process that draws but never shows (the
 // report): Qt's offscreen platform, which needs no display, and fonts it

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void makeStandardOutputBinary()
+void makeStandardStreamsBinary()
 {
     // Linux streams carry bytes as they are.
 }

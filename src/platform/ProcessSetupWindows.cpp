@@ -46,10 +46,12 @@ QString systemFontsFolder()
 
 } // namespace
 
-void makeStandardOutputBinary()
+void makeStandardStreamsBinary()
 {
-    std::fflush(stdout);
-    _setmode(_fileno(stdout), _O_BINARY);
+    for (FILE* stream : {stdout, stderr}) {
+        std::fflush(stream);
+        _setmode(_fileno(stream), _O_BINARY);
+    }
 }
 
 void prepareHeadlessGui()

@@ -41,17 +41,17 @@ int reportMain(const QStringList& arguments, QTextStream& err)
     if (folder.isEmpty() || output.isEmpty())
         return usage();
     if (reportFormatOf(output) == ReportFormat::Unknown) {
-        err << "gc20417-cli: the report file name must end in .pdf or .html: " << shownText(output) << '\n';
+        err << "gc20417-cli: the report file name must end in .pdf or .html: " << shownPath(output) << '\n';
         return 2;
     }
     if (!isFolderAt(folder)) {
-        err << "gc20417-cli: no configuration folder at " << shownText(folder) << '\n';
+        err << "gc20417-cli: no configuration folder at " << shownPath(folder) << '\n';
         return 1;
     }
     TextTable texts;
     texts.Fill_Default_Texts();
     if (!language.isEmpty() && (!plainFileSize(language) || !texts.Load_Lang_File(language))) {
-        err << "gc20417-cli: cannot read language file " << shownText(language) << '\n';
+        err << "gc20417-cli: cannot read language file " << shownPath(language) << '\n';
         return 1;
     }
     const ReportBuild build = buildConfigReport(folder, texts, QDateTime::currentDateTime());

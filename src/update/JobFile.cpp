@@ -29,7 +29,9 @@ void appendOperation(XmlNode& operations, const OperationKind& kind, bool readBa
     fixed("Ope_Port", "2008");
     fixed("Ope_Port_Sec", "2007");
     fixed("Ope_Erase_Memory", "0");
-    add("Ope_FileName", kind.fileName);
+    // The updater is a program of the system's own: it gets the path as that
+    // system writes it (backslashes on Windows).
+    add("Ope_FileName", QDir::toNativeSeparators(kind.fileName));
     fixed("Ope_Start_Address", kind.startAddress);
     fixed("Ope_Memory_Type", "0");
     fixed("Ope_Bank_Type", kind.bankType);

@@ -17,9 +17,11 @@
 #include "common/XmlDom.h"
 #include "image/ParBlockLayout.h"
 #include "image/RuleTable.h"
+#include "platform/ProcessSetup.h"
 #include "update/UpdaterEnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -135,6 +137,7 @@ QStringList checkJob(const XmlDocument& document, QString& report)
 
 int main(int argc, char* argv[])
 {
+    platform::makeStandardStreamsBinary();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("gc20417"));
     const QStringList arguments = commandLineArguments(argc, argv);
@@ -145,7 +148,7 @@ int main(int argc, char* argv[])
     QStringList problems;
     const XmlFile job = loadXmlFile(jobPath);
     if (job.status == XmlFile::Status::Missing)
-        problems.append(QStringLiteral("there is no job file at %1").arg(jobPath));
+        problems.append(QStringLiteral("there is no job file at %1").arg(QDir::toNativeSeparators(jobPath)));
     else if (job.status == XmlFile::Status::Failed)
         problems.append(QStringLiteral("the job file cannot be read: %1").arg(job.error));
     else

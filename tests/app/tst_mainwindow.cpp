@@ -35,6 +35,10 @@
 #include <functional>
 #include <memory>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 using namespace testsupport;
 using namespace guitest;
 
@@ -693,10 +697,22 @@ void TestMainWindow::startingLoadsNoNetworkLibrary()
 {
     // The network library (and the dozen libraries it needs) is loaded by the
     // version check module at the first check, never for a start.
+#ifdef Q_OS_WIN
+    const auto isLoaded = [](const wchar_t* library) { return GetModuleHandleW(library) != nullptr; };
+    const wchar_t* widgets = L"Qt6Widgets.dll";
+    const wchar_t* network = L"Qt6Network.dll";
+#else
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         QSKIP("this system does not list the libraries a process has loaded");
     maps.close();
+    const auto isLoaded = [&maps](const char* library) {
+        maps.close();
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+    };
+    const char* widgets = "libQt6Widgets";
+    const char* network = "libQt6Network";
+#endif
 
     QTemporaryDir dir;
     Configurator configurator(dir.path());
@@ -705,10 +721,8 @@ void TestMainWindow::startingLoadsNoNetworkLibrary()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY(window.findChild<TFS7_Protocol_Set_Access*>());
 
-    QVERIFY(maps.open(QIODevice::ReadOnly));
-    const QByteArray loaded = maps.readAll();
-    QVERIFY(loaded.contains("libQt6Widgets"));
-    QVERIFY2(!loaded.contains("libQt6Network"), "a start loaded the network library");
+    QVERIFY(isLoaded(widgets));
+    QVERIFY2(!isLoaded(network), "a start loaded the network library");
     QVERIFY(window.close());
 }
 

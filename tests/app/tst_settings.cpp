@@ -359,6 +359,10 @@ void TestSettings::reopensTheRememberedConfiguration()
     QFETCH(QString, folderToCreate);
     QFETCH(bool, active);
 
+#ifdef Q_OS_WIN
+    if (name == QStringLiteral("aux"))
+        QSKIP("Windows cannot hold a folder named after a device");
+#endif
     QTemporaryDir dir;
     if (!folderToCreate.isEmpty())
         QVERIFY(QDir(dir.path()).mkpath(folderToCreate));

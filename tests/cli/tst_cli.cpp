@@ -357,13 +357,24 @@ void TestCli::compilesAtOnceTakeTurns()
             return script.failure.isNull() && (script.started < Runs || script.process.state() != QProcess::NotRunning);
         });
     };
+    // Where folders cannot be exchanged in one step (Windows), bin is missing
+    // for a moment while the new one takes its place, so a look may find no
+    // file; it never finds a file of another length or content.
+#ifdef Q_OS_WIN
+    constexpr bool MayBeMissing = true;
+#else
+    constexpr bool MayBeMissing = false;
+#endif
+    const auto whole = [](const QByteArray& found, const QByteArray& written) {
+        return found == written || (MayBeMissing && found.isEmpty());
+    };
     for (Script& script : scripts)
         goOn(script);
     int looks = 0;
     while (running()) {
         const QByteArray bank1 = readBytes(bank1Path(folder));
         const QByteArray bank2 = readBytes(bank2Path(folder));
-        QVERIFY2(bank1 == expected.images.bank1 && bank2 == expected.images.bank2,
+        QVERIFY2(whole(bank1, expected.images.bank1) && whole(bank2, expected.images.bank2),
                  qPrintable(QStringLiteral("look %1 found bank files of %2 and %3 bytes")
                                 .arg(looks)
                                 .arg(bank1.size())

@@ -673,7 +673,7 @@ void TestCommon::leftoversOfKilledWritesGo()
     const QStringList leftovers = {QStringLiteral(".gc20417-0123456789ab.tmp")};
     const QStringList kept = {
         QStringLiteral(".gc20417-abcdefghijkl.tmp"),  // new: another write may be under way
-        QStringLiteral(".gc20417-0123456789AB.tmp"),  // not one of our names
+        QStringLiteral(".gc20417-0123456789XY.tmp"),  // not one of our names
         QStringLiteral(".gc20417-0123456789abc.tmp"), // nor this
         QStringLiteral("gc20417-0123456789ab.tmp"),   // nor this
         QStringLiteral(".gc20417-0123456789ab.txt"),  // nor this

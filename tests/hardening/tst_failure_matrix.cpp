@@ -299,7 +299,9 @@ void TestFailureMatrix::everyWriteFailsCleanly()
     }
 
     QVERIFY2(!result, "a failed write was reported as success");
-    QVERIFY2(result.error.contains(systemText(error)), qPrintable(result.error));
+    QVERIFY2(failure == Failure::MissingFolder ? namesAMissingFolder(result.error)
+                                               : result.error.contains(systemText(error)),
+             qPrintable(result.error));
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(readBytes(joinPath(folder, it.key())), it.value());
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entriesBefore);

@@ -484,6 +484,9 @@ void TestRules::bankPairSurvivesAnInterruptionAnywhere()
     // bin holds a pair of one compile, and the next write leaves no trace
     // of the interrupted one.
     QFETCH(bool, exchange);
+    if (exchange)
+        GC_SKIP_ON_WINDOWS("Windows cannot exchange two folders in one step: it always takes the other way, "
+                           "tested in the other row");
 
     auto images = [](char fill) {
         BankImages banks;
@@ -591,6 +594,8 @@ void TestRules::userEntriesInBinStay()
 {
     QFETCH(QString, name);
     QFETCH(bool, folder);
+    if (name.endsWith(u'.'))
+        GC_SKIP_ON_WINDOWS("Windows drops a final dot from a name: there this file is bank1.bin itself");
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("bin"));
     BankImages banks;

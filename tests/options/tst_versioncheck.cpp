@@ -411,6 +411,8 @@ void TestVersionCheck::overHttps()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("no TLS library here");
+    if (testsupport::runningUnderWine())
+        QSKIP("wine's Schannel cannot load the test server's certificate chain, so no TLS server can run here");
     const QSslConfiguration systemDefault = QSslConfiguration::defaultConfiguration();
     const auto restore = qScopeGuard([&systemDefault] { QSslConfiguration::setDefaultConfiguration(systemDefault); });
 

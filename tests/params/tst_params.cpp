@@ -520,7 +520,7 @@ void TestParams::saveFailureLosesNothing()
     QVERIFY(!saved.ok);
     QVERIFY2(saved.error.contains(QStringLiteral("ParGen.xml")), qPrintable(saved.error));
     if (kind == QStringLiteral("none")) {
-        QVERIFY2(saved.error.contains(QStringLiteral("No such file")), qPrintable(saved.error));
+        QVERIFY2(namesAMissingFolder(saved.error), qPrintable(saved.error));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
     } else if (kind == QStringLiteral("folder")) {
         QVERIFY(QFileInfo(path).isDir());

@@ -177,7 +177,7 @@ void TestUpdate::jobShapes()
                              : address == QStringLiteral("0x07000")
                                  ? job.Conf_Folder + QStringLiteral("/bin/bank1.bin")
                                  : job.Conf_Folder + QStringLiteral("/bin/bank2.bin");
-        QCOMPARE(text(op, "Ope_FileName"), file);
+        QCOMPARE(text(op, "Ope_FileName"), QDir::toNativeSeparators(file));
         QCOMPARE(text(op, "Ope_Bank_Type"),
                  address == QStringLiteral("0x8000") ? QStringLiteral("1") : QStringLiteral("2"));
         QCOMPARE(text(op, "Ope_Write_CSS"),
