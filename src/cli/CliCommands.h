@@ -35,6 +35,7 @@ int runInspectCommand(const QStringList& args, CliStreams io);
 int runJobCommand(const QStringList& args, const QString& dataFolder, CliStreams io);
 int runExportCommand(const QStringList& args, CliStreams io);
 int runImportCommand(const QStringList& args, CliStreams io);
+int runLayoutCommand(const QStringList& args, CliStreams io);
 // Runs before this program makes its application object: the report module
 // makes one of its own.
 int runReportCommand(int argc, char* argv[]);

@@ -104,6 +104,25 @@ usage:
                                       English, or in the language of
                                       LANGUAGE_FILE. Needs no display; exit 1
                                       when a file cannot be loaded or written
+  gc20417-cli layout FILE [FILE...] [--block NAME] [--json]
+                                      print where every element of a data
+                                      block with standard access lies, read
+                                      from the sources the PLC's tools
+                                      generate (TIA Portal .db/.udt in SCL
+                                      form, STEP 7 .awl), data types (TYPE)
+                                      in any of the files: the first block,
+                                      or the one --block names (a name, or
+                                      DB10). One line per element:
+                                      byte.bit  path  type; --json prints
+                                      {"block", "number", "length",
+                                      "elements": [{"path", "type", "byte",
+                                      "bit", "size", "comment"}]}, each
+                                      structure, array and data type before
+                                      its members, size in bytes (null for a
+                                      BOOL). A block with optimized access,
+                                      an instance data block, an unknown type
+                                      or anything malformed is refused with
+                                      its file and line (exit 1)
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -176,6 +195,8 @@ int main(int argc, char* argv[])
         return runExportCommand(args, io);
     if (command == QStringLiteral("import"))
         return runImportCommand(args, io);
+    if (command == QStringLiteral("layout"))
+        return runLayoutCommand(args, io);
 
     err << "gc20417-cli: unknown command '" << shownText(command) << "'\n\n" << kUsage;
     return 2;

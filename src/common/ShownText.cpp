@@ -87,3 +87,27 @@ QString shownJson(const QJsonDocument& document)
     }
     return shown;
 }
+
+QString shownJsonString(const QString& text)
+{
+    QString json;
+    json.reserve(text.size() + 2);
+    json += u'"';
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text[i].unicode();
+        const int length = keptLength(text, i);
+        if (c == u'"' || c == u'\\') {
+            json += u'\\';
+            json += QChar(c);
+            ++i;
+        } else if (length == 0) {
+            json += QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
+            ++i;
+        } else {
+            json += QStringView(text).sliced(i, length);
+            i += length;
+        }
+    }
+    json += u'"';
+    return json;
+}

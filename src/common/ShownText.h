@@ -38,3 +38,7 @@ bool isEscapedWhenShown(char32_t c);
 // nothing that acts for a terminal. (Qt's writer already escapes the control
 // characters below U+0020; outside strings JSON holds only ASCII.)
 QString shownJson(const QJsonDocument& document);
+
+// text as one JSON string, quotes included, escaped as shownJson escapes:
+// for output too large to build as a QJsonDocument first.
+QString shownJsonString(const QString& text);

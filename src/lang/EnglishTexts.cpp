@@ -495,6 +495,27 @@ static const EnglishText kEnglishTexts[] = {
     {1618, "HTML page (*.html)"},
     {1619, "The report is written, but no program was found to show it: "},
     {1620, "Report saved to: "},
+    // Data block sources: the reader's and the layout's messages.
+    {1700, "%1, line %2: "},
+    {1701, "%1: "},
+    {1702, "optimized access: its addresses are not fixed; switch the block to standard access"},
+    {1703, "%1 is no data type given with the block: an instance data block of a function block cannot be read; "
+           "give the data type's source (.udt) too, or use a global data block"},
+    {1704, "the type %1 is not known: give its source (.udt) with the block"},
+    {1705, "expected %1, found %2"},
+    {1706, "the end of the file"},
+    {1707, "%1 is not closed"},
+    {1708, "the data type %1 is defined twice"},
+    {1709, "the data type %1 contains itself"},
+    {1710, "no data block (DATA_BLOCK) in the files"},
+    {1711, "no data block named %1 in the files"},
+    {1712, "the block is longer than %1 bytes, the most a data block with standard access holds"},
+    {1713, "the block has more than %1 elements"},
+    {1714, "structures and arrays nested deeper than %1 levels"},
+    {1715, "the array bounds %1 are not valid"},
+    {1716, "the string length %1 is not valid"},
+    {1717, "the file cannot be read: %1"},
+    {1718, "there is no such file"},
 };
 
 std::span<const EnglishText> englishTexts()
