@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "common/ConfigurationLock.h"
 #include "common/ShownText.h"
+#include "s7access/S7ProtocolModel.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -22,6 +23,10 @@ struct CliStreams
 // or shownJson, so nothing printed can act on the terminal.
 bool isConfigurationFolder(const QString& folder, CliStreams io);
 bool readWhole(const QString& path, QByteArray& bytes, CliStreams io);
+// S7_Protocol.xml at path as the editor loads it (no file: fresh lists),
+// warning of rows of the list beyond the 512th. Prints why and returns false
+// when it cannot be loaded.
+bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, CliStreams io);
 // The lock of the configuration in folder before written is replaced; when
 // another compile or save keeps it past the wait, says so.
 ConfigurationLock lockConfiguration(const QString& folder, const QString& written, CliStreams io);
@@ -36,6 +41,7 @@ int runJobCommand(const QStringList& args, const QString& dataFolder, CliStreams
 int runExportCommand(const QStringList& args, CliStreams io);
 int runImportCommand(const QStringList& args, CliStreams io);
 int runLayoutCommand(const QStringList& args, CliStreams io);
+int runImportDbCommand(const QStringList& args, CliStreams io);
 // Runs before this program makes its application object: the report module
 // makes one of its own.
 int runReportCommand(int argc, char* argv[]);

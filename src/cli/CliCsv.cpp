@@ -76,6 +76,21 @@ std::optional<CsvArguments> parseArguments(const QStringList& arguments, bool is
     return parsed;
 }
 
+// The bytes exactly as they are: the text stream would re-encode them.
+bool writeToStandardOutput(const QByteArray& bytes, CliStreams io)
+{
+    io.out.flush();
+    QIODevice* device = io.out.device();
+    if (!device)
+        return false;
+    const bool written = device->write(bytes) == bytes.size();
+    if (auto* file = qobject_cast<QFileDevice*>(device))
+        return file->flush() && written;
+    return written;
+}
+
+} // namespace
+
 // S7_Protocol.xml of the folder as the editor loads it (no file: fresh
 // lists). Prints why and returns false when it cannot be loaded.
 bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, CliStreams io)
@@ -92,21 +107,6 @@ bool loadRules(S7ProtocolModel& rules, const QString& path, S7ListKind kind, Cli
     }
     return true;
 }
-
-// The bytes exactly as they are: the text stream would re-encode them.
-bool writeToStandardOutput(const QByteArray& bytes, CliStreams io)
-{
-    io.out.flush();
-    QIODevice* device = io.out.device();
-    if (!device)
-        return false;
-    const bool written = device->write(bytes) == bytes.size();
-    if (auto* file = qobject_cast<QFileDevice*>(device))
-        return file->flush() && written;
-    return written;
-}
-
-} // namespace
 
 // gc20417-cli export DIR --list read|write [--output FILE]: one list of
 // DIR/S7_Protocol.xml as CSV.

@@ -123,6 +123,31 @@ usage:
                                       an instance data block, an unknown type
                                       or anything malformed is refused with
                                       its file and line (exit 1)
+  gc20417-cli import-db DIR --list read|write FILE [FILE...]
+                --plc ADDRESS [--port 102] --plc-type TYPE --rack R
+                --slot S [--db-number N] [--block NAME] [--poll MS]
+                [--position P] [--select PATTERN]...
+                                      append one rule per element of the
+                                      block (as layout reads it) to that list
+                                      of DIR/S7_Protocol.xml and save it as
+                                      the S7 editor's OK does, after the same
+                                      checks: Data_Identifier DB, DB_Number
+                                      from --db-number or the source, PLC_Add
+                                      and PLC_Bit from the layout, Data_Type
+                                      from the element's type (BOOL Bit,
+                                      BYTE/SINT/USINT Byte, CHAR Char,
+                                      WORD/UINT/S5TIME/DATE Word, INT Int,
+                                      DWORD/UDINT/TIME_OF_DAY DWord, DINT/TIME
+                                      DInt, REAL Real, STRING[n] String n up
+                                      to 250; others are listed as skipped),
+                                      Positions packed from P (default: after
+                                      every byte the list uses), Bits sharing
+                                      a byte, Mnemonic the path and comment,
+                                      poll time MS (1000). --select takes
+                                      only the elements whose path matches a
+                                      PATTERN (* any text, ? one character).
+                                      Nothing is written when a check fails
+                                      or more than 512 rows would result
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -197,6 +222,8 @@ int main(int argc, char* argv[])
         return runImportCommand(args, io);
     if (command == QStringLiteral("layout"))
         return runLayoutCommand(args, io);
+    if (command == QStringLiteral("import-db"))
+        return runImportDbCommand(args, io);
 
     err << "gc20417-cli: unknown command '" << shownText(command) << "'\n\n" << kUsage;
     return 2;

@@ -1,8 +1,13 @@
 #include "cli/CliCommands.h"
 
+#include "common/Conversion.h"
 #include "lang/TextTable.h"
 #include "plc/DbLayout.h"
+#include "plc/RulesFromBlock.h"
+#include "s7access/S7RuleList.h"
+#include "s7access/S7ValueSets.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -103,5 +108,173 @@ int runLayoutCommand(const QStringList& args, CliStreams io)
         first = false;
     }
     io.out << (first ? "]\n}\n" : "\n  ]\n}\n");
+    return 0;
+}
+
+namespace {
+
+const char* const kImportDbUsage =
+    "usage: gc20417-cli import-db DIR --list read|write FILE [FILE...] --plc ADDRESS [--port PORT]\n"
+    "                             --plc-type TYPE --rack R --slot S [--db-number N] [--block NAME]\n"
+    "                             [--poll MS] [--position P] [--select PATTERN]...\n";
+
+struct ImportDbArguments
+{
+    QString folder;
+    S7ListKind list = S7ListKind::Read;
+    QStringList files;
+    QString block;
+    QStringList select;
+    plc::BlockRuleSettings settings;
+};
+
+// The arguments, or nothing when the usage is wrong (said on the error
+// stream).
+std::optional<ImportDbArguments> parseImportDbArguments(const QStringList& args, CliStreams io)
+{
+    ImportDbArguments parsed;
+    QStringList positional;
+    QMap<QString, QString> values;
+    const QStringList once{QStringLiteral("--list"),      QStringLiteral("--plc"),   QStringLiteral("--port"),
+                           QStringLiteral("--plc-type"),  QStringLiteral("--rack"),  QStringLiteral("--slot"),
+                           QStringLiteral("--db-number"), QStringLiteral("--block"), QStringLiteral("--poll"),
+                           QStringLiteral("--position")};
+    const auto fail = [&io](const QString& why) {
+        io.err << "gc20417-cli: " << shownText(why) << '\n' << kImportDbUsage;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        const bool isSelect = arg == QStringLiteral("--select");
+        if (once.contains(arg) || isSelect) {
+            if (i + 1 >= args.size())
+                return fail(arg + QStringLiteral(" needs a value"));
+            const QString value = args.at(++i);
+            if (isSelect)
+                parsed.select.append(value);
+            else if (values.contains(arg))
+                return fail(arg + QStringLiteral(" is given twice"));
+            else
+                values.insert(arg, value);
+        } else if (arg.startsWith(u'-')) {
+            return fail(QStringLiteral("unknown option '%1'").arg(arg));
+        } else {
+            positional.append(arg);
+        }
+    }
+    if (positional.size() < 2)
+        return fail(QStringLiteral("a configuration folder and at least one source file are needed"));
+    parsed.folder = positional.takeFirst();
+    parsed.files = positional;
+    const QString list = values.value(QStringLiteral("--list"));
+    if (list == QStringLiteral("read"))
+        parsed.list = S7ListKind::Read;
+    else if (list == QStringLiteral("write"))
+        parsed.list = S7ListKind::Write;
+    else
+        return fail(list.isEmpty() ? QStringLiteral("--list read or --list write is needed")
+                                   : QStringLiteral("--list is read or write, not '%1'").arg(list));
+    for (const char* needed : {"--plc", "--plc-type", "--rack", "--slot"}) {
+        if (!values.contains(QString::fromLatin1(needed)))
+            return fail(QString::fromLatin1(needed) + QStringLiteral(" is needed"));
+    }
+    plc::BlockRuleSettings& settings = parsed.settings;
+    settings.plcAddress = values.value(QStringLiteral("--plc"));
+    settings.plcPort = values.value(QStringLiteral("--port"), settings.plcPort);
+    settings.rack = values.value(QStringLiteral("--rack"));
+    settings.slot = values.value(QStringLiteral("--slot"));
+    settings.dbNumber = values.value(QStringLiteral("--db-number"));
+    settings.pollTime = values.value(QStringLiteral("--poll"), settings.pollTime);
+    parsed.block = values.value(QStringLiteral("--block"));
+    // The PLC type is picked from a list in the editor; here it must name one.
+    const QString type = values.value(QStringLiteral("--plc-type"));
+    for (const QStringView known : S7ValueSets::PLC_Types) {
+        if (type.compare(known, Qt::CaseInsensitive) == 0)
+            settings.plcType = known.toString();
+    }
+    if (settings.plcType.isEmpty()) {
+        QStringList known;
+        for (const QStringView name : S7ValueSets::PLC_Types)
+            known.append(name.toString());
+        return fail(QStringLiteral("--plc-type is one of %1, not '%2'").arg(known.join(QStringLiteral(", ")), type));
+    }
+    if (values.contains(QStringLiteral("--position"))) {
+        const std::optional<int> position = parseWholeNumber(values.value(QStringLiteral("--position")));
+        if (!position || *position < 0 || *position >= S7ValueSets::NByte_IN)
+            return fail(
+                QStringLiteral("--position is a byte of the data array, 0 to %1").arg(S7ValueSets::NByte_IN - 1));
+        settings.position = *position;
+    }
+    return parsed;
+}
+
+} // namespace
+
+// gc20417-cli import-db DIR --list read|write FILE [FILE...] --plc ADDRESS
+// ...: one rule per element of a data block, appended to the list and saved
+// as the editor's OK saves it, after the same checks.
+int runImportDbCommand(const QStringList& args, CliStreams io)
+{
+    std::optional<ImportDbArguments> parsed = parseImportDbArguments(args, io);
+    if (!parsed)
+        return 2;
+    if (!isConfigurationFolder(parsed->folder, io))
+        return 1;
+    const std::optional<plc::DbLayout> layout = readLayout(parsed->files, parsed->block, io);
+    if (!layout)
+        return 1;
+    plc::BlockRuleSettings& settings = parsed->settings;
+    if (settings.dbNumber.isEmpty()) {
+        if (!layout->number) {
+            io.err << "gc20417-cli: the source gives no number for the block " << shownText(layout->block)
+                   << ": give one with --db-number\n";
+            return 1;
+        }
+        settings.dbNumber = QString::number(*layout->number);
+    }
+
+    const QString rulesPath = s7ProtocolPath(parsed->folder);
+    const ConfigurationLock lock = lockConfiguration(parsed->folder, rulesPath, io);
+    if (!lock.held())
+        return 1;
+    auto rules = std::make_unique<S7ProtocolModel>();
+    if (!loadRules(*rules, rulesPath, parsed->list, io))
+        return 1;
+    S7RuleList& list = rules->list(parsed->list);
+
+    const std::vector<const plc::DbElement*> selected = plc::selectElements(*layout, parsed->select);
+    const int firstPosition = settings.position.value_or(plc::firstFreePosition(list));
+    const plc::BlockRules made = plc::rulesFromElements(selected, parsed->list, settings, firstPosition);
+    // Never dropped without a word: what the converter cannot read is listed.
+    for (const plc::SkippedElement& skipped : made.skipped) {
+        io.err << "gc20417-cli: skipped " << shownText(skipped.path) << " (" << shownText(skipped.type)
+               << "): the converter has no data type for it\n";
+    }
+    if (made.rows.empty()) {
+        io.err << "gc20417-cli: no element of the block makes a rule; nothing was written\n";
+        return 1;
+    }
+    const int firstRow = list.extent() + 1;
+    if (!plc::appendRules(list, made.rows)) {
+        io.err << "gc20417-cli: " << made.rows.size() << " rules after row " << firstRow - 1 << " would pass row "
+               << S7RuleList::Rule_Count << "; nothing was written\n";
+        return 1;
+    }
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const S7CheckResult checked = rules->Controllo_dati(texts);
+    if (!checked.ok) {
+        io.err << "gc20417-cli: " << shownText(checked.message) << "; nothing was written\n";
+        return 1;
+    }
+    const WriteResult saved = rules->Save(rulesPath);
+    if (!saved) {
+        io.err << "gc20417-cli: " << shownText(writeFailureText(saved, texts)) << '\n';
+        return 1;
+    }
+    const int lastRow = firstRow + int(made.rows.size()) - 1;
+    io.out << "imported " << made.rows.size() << " rules of " << shownText(layout->block) << " into rows " << firstRow
+           << " to " << lastRow << " of the " << s7ListName(parsed->list) << " list of " << shownPath(rulesPath)
+           << '\n';
     return 0;
 }

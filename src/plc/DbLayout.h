@@ -32,9 +32,9 @@ struct DbElement
     std::optional<qint64> size; // in bytes; none for a BOOL
     QString comment;
     DeclaredType::Kind kind = DeclaredType::Kind::Elementary; // Named for a data type used here
-    const ElementaryType* elementary = nullptr;                // Elementary
-    int length = 0;                                            // String, WString
-    int depth = 0;                                             // 0 for the block's own members
+    const ElementaryType* elementary = nullptr;               // Elementary
+    int length = 0;                                           // String, WString
+    int depth = 0;                                            // 0 for the block's own members
 
     bool isContainer() const
     {

@@ -193,8 +193,7 @@ class Reader
 public:
     Reader(QStringView source, const QString& file, int fileIndex, DbSources& into)
         : m_lexer(source, file), m_file(file), m_fileIndex(fileIndex), m_into(into)
-    {
-    }
+    {}
 
     void readFile()
     {
@@ -585,8 +584,7 @@ private:
                 expectSymbol("..");
                 bounds.high = number(true);
                 if (bounds.high < bounds.low || bounds.low < -2147483648LL || bounds.high > 2147483647LL)
-                    refuseAt(token.line, Text_Db_Bounds,
-                             {QStringLiteral("%1..%2").arg(bounds.low).arg(bounds.high)});
+                    refuseAt(token.line, Text_Db_Bounds, {QStringLiteral("%1..%2").arg(bounds.low).arg(bounds.high)});
                 type.bounds.push_back(bounds);
             } while (takeSymbol(","));
             expectSymbol("]");

@@ -50,13 +50,13 @@ struct DeclaredType
     // ("INT", "TOD", "STRING[16]", "STRING"), else "STRUCT", "ARRAY", or the
     // data type's name in double quotes.
     QString written;
-    const ElementaryType* elementary = nullptr; // Elementary
-    int length = 0;                             // String and WString: the maximum length
-    std::vector<Member> members;                // Struct
-    std::vector<ArrayBounds> bounds;            // Array, one per dimension
+    const ElementaryType* elementary = nullptr;  // Elementary
+    int length = 0;                              // String and WString: the maximum length
+    std::vector<Member> members;                 // Struct
+    std::vector<ArrayBounds> bounds;             // Array, one per dimension
     std::shared_ptr<const DeclaredType> element; // Array
-    QString name;                               // Named: as the sources name it ("Motor", "UDT 1")
-    int line = 0;                               // where the type is written
+    QString name;                                // Named: as the sources name it ("Motor", "UDT 1")
+    int line = 0;                                // where the type is written
 };
 
 struct Member
@@ -125,24 +125,24 @@ QString describeDbError(const DbSourceError& error, const TextTable& texts);
 
 // The texts of the reader's and the layout's messages (%1, %2 their
 // arguments).
-inline constexpr int Text_Db_Place = 1700;          // "%1, line %2: "
-inline constexpr int Text_Db_File = 1701;           // "%1: "
-inline constexpr int Text_Db_Optimized = 1702;      // optimized access
-inline constexpr int Text_Db_Instance = 1703;       // %1 is no data type here: an instance data block
-inline constexpr int Text_Db_Unknown_Type = 1704;   // the type %1 is not known
-inline constexpr int Text_Db_Expected = 1705;       // expected %1, found %2
-inline constexpr int Text_Db_End_Of_File = 1706;    // "the end of the file"
-inline constexpr int Text_Db_Unclosed = 1707;       // %1 is not closed
-inline constexpr int Text_Db_Twice = 1708;          // the data type %1 is defined twice
+inline constexpr int Text_Db_Place = 1700;           // "%1, line %2: "
+inline constexpr int Text_Db_File = 1701;            // "%1: "
+inline constexpr int Text_Db_Optimized = 1702;       // optimized access
+inline constexpr int Text_Db_Instance = 1703;        // %1 is no data type here: an instance data block
+inline constexpr int Text_Db_Unknown_Type = 1704;    // the type %1 is not known
+inline constexpr int Text_Db_Expected = 1705;        // expected %1, found %2
+inline constexpr int Text_Db_End_Of_File = 1706;     // "the end of the file"
+inline constexpr int Text_Db_Unclosed = 1707;        // %1 is not closed
+inline constexpr int Text_Db_Twice = 1708;           // the data type %1 is defined twice
 inline constexpr int Text_Db_Contains_Itself = 1709; // the data type %1 contains itself
-inline constexpr int Text_Db_No_Block = 1710;       // no data block in the files
-inline constexpr int Text_Db_No_Such_Block = 1711;  // no data block named %1
-inline constexpr int Text_Db_Too_Long = 1712;       // longer than %1 bytes
-inline constexpr int Text_Db_Too_Many = 1713;       // more than %1 elements
-inline constexpr int Text_Db_Too_Deep = 1714;       // nested deeper than %1 levels
-inline constexpr int Text_Db_Bounds = 1715;         // array bounds %1 not valid
-inline constexpr int Text_Db_String_Length = 1716;  // string length %1 not valid
-inline constexpr int Text_Db_Unreadable = 1717;     // the file cannot be read: %1
-inline constexpr int Text_Db_Missing = 1718;        // there is no such file
+inline constexpr int Text_Db_No_Block = 1710;        // no data block in the files
+inline constexpr int Text_Db_No_Such_Block = 1711;   // no data block named %1
+inline constexpr int Text_Db_Too_Long = 1712;        // longer than %1 bytes
+inline constexpr int Text_Db_Too_Many = 1713;        // more than %1 elements
+inline constexpr int Text_Db_Too_Deep = 1714;        // nested deeper than %1 levels
+inline constexpr int Text_Db_Bounds = 1715;          // array bounds %1 not valid
+inline constexpr int Text_Db_String_Length = 1716;   // string length %1 not valid
+inline constexpr int Text_Db_Unreadable = 1717;      // the file cannot be read: %1
+inline constexpr int Text_Db_Missing = 1718;         // there is no such file
 
 } // namespace plc

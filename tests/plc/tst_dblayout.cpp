@@ -84,11 +84,10 @@ void TestDbLayout::placesFollowTheStandardAccessRules_data()
     QTest::addColumn<QStringList>("places");
     QTest::addColumn<qint64>("length");
 
-    QTest::newRow("BOOLs share a byte, then the next") << QByteArray("a : Bool; b : Bool; c : Bool; d : Bool; e : Bool; "
-                                                                     "f : Bool; g : Bool; h : Bool; i : Bool;")
-                                                       << QStringList{"a@0.0", "b@0.1", "c@0.2", "d@0.3", "e@0.4",
-                                                                      "f@0.5", "g@0.6", "h@0.7", "i@1.0"}
-                                                       << qint64(2);
+    QTest::newRow("BOOLs share a byte, then the next")
+        << QByteArray("a : Bool; b : Bool; c : Bool; d : Bool; e : Bool; "
+                      "f : Bool; g : Bool; h : Bool; i : Bool;")
+        << QStringList{"a@0.0", "b@0.1", "c@0.2", "d@0.3", "e@0.4", "f@0.5", "g@0.6", "h@0.7", "i@1.0"} << qint64(2);
     QTest::newRow("a BYTE takes the next whole byte, odd or even")
         << QByteArray("a : Bool; b : Byte; c : Char; d : SInt; e : USInt;")
         << QStringList{"a@0.0", "b@1.0/1", "c@2.0/1", "d@3.0/1", "e@4.0/1"} << qint64(6);
@@ -100,24 +99,24 @@ void TestDbLayout::placesFollowTheStandardAccessRules_data()
         << QStringList{"a@0.0/1", "b@2.0/8", "c@10.0/1", "d@12.0/8", "e@20.0/1", "f@22.0/12", "g@34.0/1", "h@36.0/2"}
         << qint64(38);
     QTest::newRow("STRING[n] takes n + 2 bytes and starts even")
-        << QByteArray("a : Byte; b : String[16]; c : Word;")
-        << QStringList{"a@0.0/1", "b@2.0/18", "c@20.0/2"} << qint64(22);
+        << QByteArray("a : Byte; b : String[16]; c : Word;") << QStringList{"a@0.0/1", "b@2.0/18", "c@20.0/2"}
+        << qint64(22);
     QTest::newRow("a BYTE after an odd-sized STRING is not moved")
         << QByteArray("s : String[3]; b : Byte; c : Char; w : Word;")
         << QStringList{"s@0.0/5", "b@5.0/1", "c@6.0/1", "w@8.0/2"} << qint64(10);
     QTest::newRow("STRING alone is STRING[254]; WSTRING[n] takes 2n + 4")
-        << QByteArray("s : String; w : WString[10]; b : Bool;")
-        << QStringList{"s@0.0/256", "w@256.0/24", "b@280.0"} << qint64(282);
+        << QByteArray("s : String; w : WString[10]; b : Bool;") << QStringList{"s@0.0/256", "w@256.0/24", "b@280.0"}
+        << qint64(282);
     QTest::newRow("a STRUCT starts even and is rounded up to even")
         << QByteArray("a : Bool; s : Struct\n x : Byte;\n END_STRUCT;\n b : Byte;")
         << QStringList{"a@0.0", "s@2.0/2", "s.x@2.0/1", "b@4.0/1"} << qint64(6);
     QTest::newRow("BOOLs after a STRUCT begin a new byte")
-        << QByteArray("s : Struct\n x : Bool;\n END_STRUCT;\n b : Bool;")
-        << QStringList{"s@0.0/2", "s.x@0.0", "b@2.0"} << qint64(4);
+        << QByteArray("s : Struct\n x : Bool;\n END_STRUCT;\n b : Bool;") << QStringList{"s@0.0/2", "s.x@0.0", "b@2.0"}
+        << qint64(4);
     QTest::newRow("an ARRAY of BOOL packs bits; what follows starts even")
         << QByteArray("f : Array[1..10] of Bool; b : Byte;")
-        << QStringList{"f@0.0/2",  "f[1]@0.0", "f[2]@0.1", "f[3]@0.2", "f[4]@0.3", "f[5]@0.4", "f[6]@0.5",
-                       "f[7]@0.6", "f[8]@0.7", "f[9]@1.0", "f[10]@1.1", "b@2.0/1"}
+        << QStringList{"f@0.0/2",  "f[1]@0.0", "f[2]@0.1", "f[3]@0.2", "f[4]@0.3",  "f[5]@0.4",
+                       "f[6]@0.5", "f[7]@0.6", "f[8]@0.7", "f[9]@1.0", "f[10]@1.1", "b@2.0/1"}
         << qint64(4);
     QTest::newRow("each row of a two-dimensional BOOL array starts a byte")
         << QByteArray("f : Array[0..1, 5..7] of Bool;")
@@ -131,11 +130,11 @@ void TestDbLayout::placesFollowTheStandardAccessRules_data()
         << QStringList{"a@0.0/18", "a[1]@0.0/5", "a[2]@6.0/5", "a[3]@12.0/5"} << qint64(18);
     QTest::newRow("STRUCT elements follow each other with their even size")
         << QByteArray("a : Array[1..2] of Struct\n x : Byte;\n y : Bool;\n END_STRUCT;\n")
-        << QStringList{"a@0.0/4", "a[1]@0.0/2", "a[1].x@0.0/1", "a[1].y@1.0", "a[2]@2.0/2", "a[2].x@2.0/1",
-                       "a[2].y@3.0"}
+        << QStringList{"a@0.0/4",    "a[1]@0.0/2",   "a[1].x@0.0/1", "a[1].y@1.0",
+                       "a[2]@2.0/2", "a[2].x@2.0/1", "a[2].y@3.0"}
         << qint64(4);
-    QTest::newRow("the block's length is rounded up to even") << QByteArray("a : Byte;") << QStringList{"a@0.0/1"}
-                                                               << qint64(2);
+    QTest::newRow("the block's length is rounded up to even")
+        << QByteArray("a : Byte;") << QStringList{"a@0.0/1"} << qint64(2);
     QTest::newRow("an empty block") << QByteArray() << QStringList{} << qint64(0);
 }
 
@@ -158,17 +157,32 @@ void TestDbLayout::publishedLayouts_data()
     QTest::addColumn<std::optional<int>>("number");
 
     // STEP 7: ten rows of a UDT of 238 bytes.
-    QStringList recipe{"rows@0.0/2380", "rows[1]@0.0/238", "rows[1].id@0.0/2", "rows[1].name@2.0/202",
-                       "rows[1].setpoints@204.0/32", "rows[1].setpoints[8]@232.0/4", "rows[1].done@236.2",
-                       "rows[2]@238.0/238", "rows[10]@2142.0/238", "rows[10].done@2378.2", "count@2380.0/2"};
+    QStringList recipe{"rows@0.0/2380",
+                       "rows[1]@0.0/238",
+                       "rows[1].id@0.0/2",
+                       "rows[1].name@2.0/202",
+                       "rows[1].setpoints@204.0/32",
+                       "rows[1].setpoints[8]@232.0/4",
+                       "rows[1].done@236.2",
+                       "rows[2]@238.0/238",
+                       "rows[10]@2142.0/238",
+                       "rows[10].done@2378.2",
+                       "count@2380.0/2"};
     QTest::newRow("STEP 7 AWL, an array of a UDT") << "plc/Recipe.awl" << recipe << qint64(2382) << std::optional(20);
     // TIA Portal: rows of 126 bytes with a STRUCT inside.
-    QStringList lines{"Line@0.0/504", "Line[0]@0.0/126", "Line[0].speed@0.0/2", "Line[0].inner@2.0/104",
-                      "Line[0].inner.label@2.0/102", "Line[0].inner.ready@104.0", "Line[0].load@106.0/4",
-                      "Line[0].history@110.0/14", "Line[0].mode@124.0/1", "Line[1]@126.0/126",
-                      "Line[3].mode@502.0/1", "Lines in use@504.0/2"};
-    QTest::newRow("TIA Portal SCL, a STRUCT in rows") << "plc/Lines.db" << lines << qint64(506)
-                                                      << std::optional<int>();
+    QStringList lines{"Line@0.0/504",
+                      "Line[0]@0.0/126",
+                      "Line[0].speed@0.0/2",
+                      "Line[0].inner@2.0/104",
+                      "Line[0].inner.label@2.0/102",
+                      "Line[0].inner.ready@104.0",
+                      "Line[0].load@106.0/4",
+                      "Line[0].history@110.0/14",
+                      "Line[0].mode@124.0/1",
+                      "Line[1]@126.0/126",
+                      "Line[3].mode@502.0/1",
+                      "Lines in use@504.0/2"};
+    QTest::newRow("TIA Portal SCL, a STRUCT in rows") << "plc/Lines.db" << lines << qint64(506) << std::optional<int>();
 }
 
 void TestDbLayout::publishedLayouts()
@@ -215,9 +229,9 @@ void TestDbLayout::commentsNamesAndTypesAsWritten()
     const DbLayout& layout = *result.layout;
     QCOMPARE(layout.block, QStringLiteral("Tank data"));
     QVERIFY(!layout.number);
-    QCOMPARE(placesOf(layout), (QStringList{"Running@0.0", "Level@1.0/1", "Batch name@2.0/256", "Spare@258.0/1",
-                                            "Zone@260.0/4", "Zone.t@260.0/4", "temps@264.0/8", "temps[1]@264.0/4",
-                                            "temps[2]@268.0/4"}));
+    QCOMPARE(placesOf(layout),
+             (QStringList{"Running@0.0", "Level@1.0/1", "Batch name@2.0/256", "Spare@258.0/1", "Zone@260.0/4",
+                          "Zone.t@260.0/4", "temps@264.0/8", "temps[1]@264.0/4", "temps[2]@268.0/4"}));
     QStringList types;
     QStringList comments;
     for (const DbElement& element : layout.elements) {
@@ -277,10 +291,9 @@ void TestDbLayout::refusalsNameFileAndLine_data()
                                                 << "source1.db, line 3: expected END_STRUCT, found the end of the file";
     QTest::newRow("an open comment") << QByteArray("DATA_BLOCK \"D\"\n(* no end\n\nSTRUCT\n")
                                      << "source1.db, line 2: (* is not closed";
-    QTest::newRow("an open name") << QByteArray("DATA_BLOCK \"D\nSTRUCT\n")
-                                  << "source1.db, line 1: \" is not closed";
-    QTest::newRow("bounds the wrong way") << block("   a : Array[5..1] of Int;\n")
-                                          << "source1.db, line 6: the array bounds 5..1 are not valid";
+    QTest::newRow("an open name") << QByteArray("DATA_BLOCK \"D\nSTRUCT\n") << "source1.db, line 1: \" is not closed";
+    QTest::newRow("bounds the wrong way")
+        << block("   a : Array[5..1] of Int;\n") << "source1.db, line 6: the array bounds 5..1 are not valid";
     QTest::newRow("a string of 0") << block("   s : String[0];\n")
                                    << "source1.db, line 6: the string length 0 is not valid";
     QTest::newRow("a string of 255") << block("   s : String[255];\n")
@@ -296,8 +309,8 @@ void TestDbLayout::refusalsNameFileAndLine_data()
         << "source1.db, line 8: the data type \"A\" contains itself";
     QTest::newRow("no block at all") << QByteArray("TYPE UDT 1\nSTRUCT\n x : INT ;\nEND_STRUCT ;\nEND_TYPE\n")
                                      << "source1.db: no data block (DATA_BLOCK) in the files";
-    QTest::newRow("text outside any block") << QByteArray("hello\n")
-                                            << "source1.db, line 1: expected DATA_BLOCK, TYPE, found hello";
+    QTest::newRow("text outside any block")
+        << QByteArray("hello\n") << "source1.db, line 1: expected DATA_BLOCK, TYPE, found hello";
 }
 
 void TestDbLayout::refusalsNameFileAndLine()
@@ -317,9 +330,8 @@ void TestDbLayout::limitsHoldWhateverTheBounds_data()
                                        << "source1.db, line 7: the block is longer than 65536 bytes";
     QTest::newRow("an array of two thousand million") << block("   a : Array[1..2000000000] of Real;\n")
                                                       << "source1.db, line 6: the block is longer than 65536 bytes";
-    QTest::newRow("an array of empty structures")
-        << block("   a : Array[1..2000000000] of Struct\n   END_STRUCT;\n")
-        << "source1.db, line 6: the block has more than 1048576 elements";
+    QTest::newRow("an array of empty structures") << block("   a : Array[1..2000000000] of Struct\n   END_STRUCT;\n")
+                                                  << "source1.db, line 6: the block has more than 1048576 elements";
     QTest::newRow("bounds past 32 bits") << block("   a : Array[0..99999999999] of Byte;\n")
                                          << "source1.db, line 6: the array bounds 0..99999999999 are not valid";
     QTest::newRow("digits without end") << block("   a : Array[0..99999999999999999999999] of Byte;\n")
@@ -327,16 +339,17 @@ void TestDbLayout::limitsHoldWhateverTheBounds_data()
     QByteArray deep;
     for (int i = 0; i < 40; ++i)
         deep += "s : Struct\n";
-    QTest::newRow("structures nested deeper than 32") << block(deep)
-                                                      << "source1.db, line 37: structures and arrays nested deeper";
+    QTest::newRow("structures nested deeper than 32")
+        << block(deep) << "source1.db, line 37: structures and arrays nested deeper";
     QByteArray arrays = "a : ";
     for (int i = 0; i < 100000; ++i)
         arrays += "Array[0..1] of ";
-    QTest::newRow("arrays nested a hundred thousand deep") << block(arrays + "Bool;\n")
-                                                           << "source1.db, line 6: structures and arrays nested deeper";
+    QTest::newRow("arrays nested a hundred thousand deep")
+        << block(arrays + "Bool;\n") << "source1.db, line 6: structures and arrays nested deeper";
     QByteArray chain;
     for (int i = 0; i < 40; ++i)
-        chain += QStringLiteral("TYPE \"T%1\"\nSTRUCT\n x : \"T%2\";\nEND_STRUCT;\nEND_TYPE\n").arg(i).arg(i + 1).toUtf8();
+        chain +=
+            QStringLiteral("TYPE \"T%1\"\nSTRUCT\n x : \"T%2\";\nEND_STRUCT;\nEND_TYPE\n").arg(i).arg(i + 1).toUtf8();
     chain += "TYPE \"T40\"\nSTRUCT\n x : Int;\nEND_STRUCT;\nEND_TYPE\n";
     QTest::newRow("data types nested deeper than 32")
         << chain + block("   a : \"T0\";\n") << "source1.db, line 163: structures and arrays nested deeper";
@@ -356,12 +369,21 @@ void TestDbLayout::textEncodings_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("comment");
     QTest::addColumn<bool>("windows1252");
-    const QByteArray members = "   t : Real;   // Temperatur \xC2\xB0" "C\n";
-    QTest::newRow("UTF-8") << block(members) << QString::fromUtf8("Temperatur \xC2\xB0" "C") << false;
-    QTest::newRow("UTF-8 with a byte-order mark")
-        << "\xEF\xBB\xBF" + block(members) << QString::fromUtf8("Temperatur \xC2\xB0" "C") << false;
-    QTest::newRow("Windows-1252") << block("   t : Real;   // Temperatur \xB0" "C, \x80\n")
-                                  << QString::fromUtf8("Temperatur \xC2\xB0" "C, \xE2\x82\xAC") << true;
+    const QByteArray members = "   t : Real;   // Temperatur \xC2\xB0"
+                               "C\n";
+    QTest::newRow("UTF-8") << block(members)
+                           << QString::fromUtf8("Temperatur \xC2\xB0"
+                                                "C")
+                           << false;
+    QTest::newRow("UTF-8 with a byte-order mark") << "\xEF\xBB\xBF" + block(members)
+                                                  << QString::fromUtf8("Temperatur \xC2\xB0"
+                                                                       "C")
+                                                  << false;
+    QTest::newRow("Windows-1252") << block("   t : Real;   // Temperatur \xB0"
+                                           "C, \x80\n")
+                                  << QString::fromUtf8("Temperatur \xC2\xB0"
+                                                       "C, \xE2\x82\xAC")
+                                  << true;
 }
 
 void TestDbLayout::textEncodings()
@@ -470,8 +492,9 @@ void TestDbLayout::randomSourcesReadTheSameInBothDialects()
         QByteArray scl;
         QByteArray awl;
         source.members(scl, awl, 1, source.random.bounded(1, 8));
-        const QByteArray sclFile = source.types + "DATA_BLOCK \"Random\"\n{ S7_Optimized_Access := 'FALSE' }\n"
-                                                  "VERSION : 0.1\nNON_RETAIN\n   STRUCT\n" +
+        const QByteArray sclFile = source.types +
+                                   "DATA_BLOCK \"Random\"\n{ S7_Optimized_Access := 'FALSE' }\n"
+                                   "VERSION : 0.1\nNON_RETAIN\n   STRUCT\n" +
                                    scl + "   END_STRUCT;\n\nBEGIN\nEND_DATA_BLOCK\n";
         const QByteArray awlFile = source.awlTypes + "DATA_BLOCK DB 1\nTITLE =\nVERSION : 0.1\n\n  STRUCT\n" + awl +
                                    "  END_STRUCT ;\nBEGIN\nEND_DATA_BLOCK\n";
@@ -480,17 +503,18 @@ void TestDbLayout::randomSourcesReadTheSameInBothDialects()
         const DbLayoutResult again = layOutTexts({sclFile});
         if (!fromScl.layout || !fromAwl.layout) {
             // Only the length limit may refuse a random block, and both alike.
-            QVERIFY2(!fromScl.layout && !fromAwl.layout && fromScl.error.text == Text_Db_Too_Long &&
-                         fromAwl.error.text == Text_Db_Too_Long,
-                     qPrintable(QStringLiteral("seed %1: %2 / %3\n%4")
-                                    .arg(seed)
-                                    .arg(describe(fromScl.error), describe(fromAwl.error),
-                                         QString::fromUtf8(sclFile))));
+            QVERIFY2(
+                !fromScl.layout && !fromAwl.layout && fromScl.error.text == Text_Db_Too_Long &&
+                    fromAwl.error.text == Text_Db_Too_Long,
+                qPrintable(QStringLiteral("seed %1: %2 / %3\n%4")
+                               .arg(seed)
+                               .arg(describe(fromScl.error), describe(fromAwl.error), QString::fromUtf8(sclFile))));
             continue;
         }
         QVERIFY2(placesOf(*fromScl.layout) == placesOf(*fromAwl.layout),
-                 qPrintable(QStringLiteral("seed %1\n%2\n%3").arg(seed).arg(QString::fromUtf8(sclFile),
-                                                                               QString::fromUtf8(awlFile))));
+                 qPrintable(QStringLiteral("seed %1\n%2\n%3")
+                                .arg(seed)
+                                .arg(QString::fromUtf8(sclFile), QString::fromUtf8(awlFile))));
         QCOMPARE(fromScl.layout->length, fromAwl.layout->length);
         QCOMPARE(placesOf(*again.layout), placesOf(*fromScl.layout));
         // Every element lies within the block, each after the one before it
