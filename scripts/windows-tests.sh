@@ -53,7 +53,19 @@ wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ /d "$fonts" /f >/dev
 wineserver --persistent=60 2>/dev/null || true # one may be running already
 
 status=0
+rm -f "$build"/test-results/*.txt
 ctest --test-dir "$build" --output-on-failure --parallel "${GC_TEST_JOBS:-2}" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+    # What the failed tests said, from the files they wrote (see
+    # tests/CMakeLists.txt): the failures and where they are.
+    for results in "$build"/test-results/*.txt; do
+        [ -f "$results" ] || continue
+        if grep -aq '^FAIL!' "$results"; then
+            echo "== $(basename "$results" .txt)"
+            grep -a -A3 '^FAIL!' "$results" | head -n 60
+        fi
+    done
+fi
 
 # The PDF report, made by the Windows program, read on the host.
 work=$(mktemp -d)

@@ -516,6 +516,11 @@ static const EnglishText kEnglishTexts[] = {
     {1716, "the string length %1 is not valid"},
     {1717, "the file cannot be read: %1"},
     {1718, "there is no such file"},
+    // The S7 access editor's tools for the PLC side.
+    {1720, "Continue the first cell of each column: PLC Add and PLC Bit as the PLC lays out a data block (a Bit on "
+           "the next bit, a Byte or Char on the next byte, anything larger on the next even byte, a String taking its "
+           "length + 2 bytes); Position and Start Bit by the data length in the converter's array, Bits sharing a "
+           "byte; other numbers by 1"},
 };
 
 std::span<const EnglishText> englishTexts()

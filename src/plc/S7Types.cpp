@@ -1,5 +1,7 @@
 #include "plc/S7Types.h"
 
+#include "image/RuleCodes.h"
+
 #include <QString>
 
 #include <array>
@@ -95,14 +97,32 @@ const ElementaryType* typeOfRuleDataType(QStringView dataType)
         {"DInt", "DINT"},
         {"Real", "REAL"},
     }};
-    const QString trimmed = dataType.trimmed().toString();
-    if (trimmed.compare(QLatin1String("String"), Qt::CaseInsensitive) == 0)
+    if (dataType == u"String")
         return &RuleString;
     for (const auto& [rule, s7] : Rules) {
-        if (trimmed.compare(QLatin1String(rule), Qt::CaseInsensitive) == 0)
+        if (dataType == QLatin1String(rule))
             return byName(s7);
     }
     return nullptr;
+}
+
+S7Place nextS7Place(S7Place at, QStringView dataType, QStringView stringLength, QStringView nextDataType)
+{
+    const ElementaryType* type = typeOfRuleDataType(dataType);
+    qint64 bits = at.byte * 8;
+    if (type && type->placement == Placement::Bit)
+        bits += at.bit + 1;
+    else if (type == &RuleString)
+        bits += qint64(stringSize(Data_Len_Of(dataType, stringLength))) * 8;
+    else
+        bits += qint64(type ? type->size : 1) * 8;
+    const ElementaryType* next = typeOfRuleDataType(nextDataType);
+    const Placement placement = next ? next->placement : Placement::Byte;
+    if (placement == Placement::Byte)
+        bits = (bits + 7) & ~qint64(7);
+    else if (placement == Placement::Even)
+        bits = (bits + 15) & ~qint64(15);
+    return {bits / 8, int(bits % 8)};
 }
 
 } // namespace plc

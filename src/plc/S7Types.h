@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+#include <QtGlobal>
 
 // The elementary types of S7 data blocks with standard (not optimized)
 // access, and how each is placed there. The one table the data-block layout,
@@ -31,8 +32,23 @@ struct ElementaryType
 const ElementaryType* elementaryType(QStringView name);
 
 // The placement of a variable that a rule's Data_Type reads ("Bit", "Word",
-// "String", ...), or nullptr for a text that names no type.
+// "String", ...), or nullptr for a text that names no type. The text is
+// matched as the image compiler matches it: exactly.
 const ElementaryType* typeOfRuleDataType(QStringView dataType);
+
+// A byte and bit of a data block.
+struct S7Place
+{
+    qint64 byte = 0;
+    int bit = 0;
+    bool operator==(const S7Place&) const = default;
+};
+
+// Where the variable a rule of nextDataType reads lies when it follows the
+// one at `at` that a rule of dataType (and stringLength) reads, as S7 places
+// it: after a STRING[16] at 16 a Word is at 34, a Word after a Byte at 3 at
+// 4, a Bit after a Bit at 2.7 at 3.0. A type no rule names counts as a byte.
+S7Place nextS7Place(S7Place at, QStringView dataType, QStringView stringLength, QStringView nextDataType);
 
 // The longest STRING a data block holds, and the length of a STRING written
 // without one.

@@ -2,6 +2,7 @@
 
 #include "common/Conversion.h"
 #include "image/RuleCodes.h"
+#include "plc/S7Types.h"
 
 #include <algorithm>
 #include <optional>
@@ -31,6 +32,51 @@ struct Series
     CellPos source;
     std::vector<CellPos> targets;
 };
+
+bool isBitRule(const S7RuleList& list, int rule)
+{
+    return list.field(rule, S7Field::Data_Type) == u"Bit";
+}
+
+// The place in the converter's data array of the rule after previous.
+plc::S7Place nextDataPlace(plc::S7Place at, const S7RuleList& list, int previous, int rule)
+{
+    if (isBitRule(list, previous)) {
+        if (isBitRule(list, rule) && at.bit < 7)
+            return {at.byte, at.bit + 1};
+        return {at.byte + 1, 0};
+    }
+    return {at.byte + s7RuleDataLength(list, previous), 0};
+}
+
+// The places of a series of PLC Add or PLC Bit (plcSide), or of Position
+// or Start Bit: the byte and bit of the first row, then of each target after
+// the row before it.
+std::optional<std::vector<plc::S7Place>> placesOf(const S7RuleList& list, const Series& s, bool plcSide)
+{
+    const S7Field byteField = plcSide ? S7Field::PLC_Add : S7Field::Position;
+    const S7Field bitField = plcSide ? S7Field::PLC_Bit : S7Field::Bit;
+    const std::optional<int> byte = parseWholeNumber(list.field(s.source.row, byteField));
+    const std::optional<int> bit = parseWholeNumber(list.field(s.source.row, bitField));
+    if (!byte && list.fieldAt(s.source.column) == byteField)
+        return std::nullopt;
+    if (!bit && list.fieldAt(s.source.column) == bitField)
+        return std::nullopt;
+    plc::S7Place place{byte.value_or(0), bit && *bit >= 0 && *bit <= 7 ? *bit : 0};
+    std::vector<plc::S7Place> places;
+    int previous = s.source.row;
+    for (const CellPos& cell : s.targets) {
+        if (plcSide) {
+            place = plc::nextS7Place(place, list.field(previous, S7Field::Data_Type),
+                                     list.field(previous, S7Field::String_Len), list.field(cell.row, S7Field::Data_Type));
+        } else {
+            place = nextDataPlace(place, list, previous, cell.row);
+        }
+        places.push_back(place);
+        previous = cell.row;
+    }
+    return places;
+}
 
 } // namespace
 
@@ -98,17 +144,25 @@ RangeEdit fillSeries(S7RuleList& list, const std::vector<CellPos>& selection)
         // An empty number cell starts no series: the cells below it are
         // emptied as fill down would, so a block of columns can be filled
         // whatever its blank columns.
-        if (s7FieldIsNumber(field) && !first.isEmpty()) {
+        const bool plcSide = field == S7Field::PLC_Add || field == S7Field::PLC_Bit;
+        const bool dataSide = field == S7Field::Position || field == S7Field::Bit;
+        if ((plcSide || dataSide) && !first.isEmpty()) {
+            const std::optional<std::vector<plc::S7Place>> places = placesOf(list, s, plcSide);
+            if (!places)
+                return refuse({CellRefusal::Reason::NotANumber, s.source, first});
+            const bool byte = field == S7Field::PLC_Add || field == S7Field::Position;
+            for (std::size_t i = 0; i < s.targets.size(); ++i) {
+                const plc::S7Place& place = (*places)[i];
+                planned.push_back({s.targets[i], QString::number(byte ? place.byte : place.bit)});
+            }
+        } else if (s7FieldIsNumber(field) && !first.isEmpty()) {
             const std::optional<int> start = parseWholeNumber(first);
             if (!start)
                 return refuse({CellRefusal::Reason::NotANumber, s.source, first});
-            const bool byLength = field == S7Field::PLC_Add || field == S7Field::Position;
             qint64 value = *start;
-            int previousRow = s.source.row;
             for (const CellPos& cell : s.targets) {
-                value += byLength ? s7RuleDataLength(list, previousRow) : 1;
+                ++value;
                 planned.push_back({cell, QString::number(value)});
-                previousRow = cell.row;
             }
         } else if (list.editorKind(s.source.column) == EditorKind::Text) {
             QString text = first;

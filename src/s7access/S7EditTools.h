@@ -14,9 +14,14 @@ int s7RuleDataLength(const S7RuleList& list, int rule);
 
 // Fill series: in each column of the selection, the first selected cell
 // starts a series that continues into the other selected cells of the column.
-// PLC Add and Position grow by the data length of the rule above in the
-// series (so consecutive Words land 2 bytes apart); the other number columns
-// grow by 1; a text ending in a number ("Motor 7", an address) counts that
+// PLC Add and PLC Bit follow the PLC's layout of a data block: each variable
+// after the one of the rule above, a Bit on the next bit (0 to 7, then the
+// next byte), a Byte or Char on the next byte, anything larger on the next
+// even byte, a String taking its length + 2 bytes (after a STRING[16] at 16 a
+// Word is at 34). Position and Start Bit follow the converter's data array:
+// each rule after the one above by its data length, Bits sharing a byte
+// (Start Bit 0 to 7); a rule that is no Bit has Start Bit 0. The other number
+// columns grow by 1; a text ending in a number ("Motor 7", an address) counts that
 // number up; any other cell is copied as fill down copies it. When no column
 // has more than one selected cell, each selected cell continues the cell
 // above it. An empty first cell is copied too. A number column whose first

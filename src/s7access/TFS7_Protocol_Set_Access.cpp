@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -272,6 +273,7 @@ void TFS7_Protocol_Set_Access::Set_Lang()
                                                 {m_pasteRow, 1207}};
     for (const auto& [action, caption] : actions)
         action->setText(texts.text(caption));
+    m_fillSeries->setToolTip(texts.text(Text_Fill_Series_Hint));
     // The row buttons tell their keys in their hints.
     uikit::setHint(Btn_DelRow, hintWithShortcut(1210, m_deleteRow));
     uikit::setHint(Btn_InsRow, hintWithShortcut(1211, m_insertRow));
@@ -646,9 +648,17 @@ void TFS7_Protocol_Set_Access::buildEditActions()
     const QList<QAction*> menu = {m_undo,      m_redo,      separator(), m_cut,        m_copy,      m_paste,
                                   m_empty,     separator(), m_fillDown,  m_fillSeries, separator(), m_find,
                                   separator(), m_insertRow, m_deleteRow, m_copyRow,    m_pasteRow};
+    // Built here rather than by Qt, so that the menu shows the commands'
+    // hints (Fill Series says which rule each column follows).
     for (S7GridView* view : {ACG_S7_Read, ACG_S7_Write}) {
-        view->setContextMenuPolicy(Qt::ActionsContextMenu);
         view->addActions(menu);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [view](const QPoint& at) {
+            QMenu commands(view);
+            commands.setToolTipsVisible(true);
+            commands.addActions(view->actions());
+            commands.exec(view->viewport()->mapToGlobal(at));
+        });
     }
 }
 

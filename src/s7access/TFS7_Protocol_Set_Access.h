@@ -210,6 +210,7 @@ inline constexpr int Text_Paste = 1338;
 inline constexpr int Text_Empty_Cells = 1339;
 inline constexpr int Text_Fill_Down = 1340;
 inline constexpr int Text_Fill_Series = 1341;
+inline constexpr int Text_Fill_Series_Hint = 1720;
 inline constexpr int Text_Find = 1342;
 inline constexpr int Text_Export_Csv = 1343;
 inline constexpr int Text_Import_Csv = 1344;

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void fillDownCopiesTheFirstCellOfEachColumn();
     void fillSeriesStepsByTheDataLength_data();
     void fillSeriesStepsByTheDataLength();
+    void fillSeriesOfBitsSharesBytes();
     void fillSeriesOfOtherColumns();
     void fillSeriesRefusalChangesNothing_data();
     void fillSeriesRefusalChangesNothing();
@@ -388,18 +389,27 @@ void TestTableTools::fillSeriesStepsByTheDataLength_data()
     QTest::addColumn<QStringList>("dataTypes");
     QTest::addColumn<QStringList>("stringLengths");
     QTest::addColumn<QStringList>("positions"); // rows 1 to n; the first is where the series starts
+    QTest::addColumn<QStringList>("plcAdds");   // the same, by the PLC's layout
 
     QTest::newRow("words 2 bytes apart") << QStringList{"Word", "Word", "Word", "Word"} << QStringList{"", "", "", ""}
-                                         << QStringList{"10", "12", "14", "16"};
+                                         << QStringList{"10", "12", "14", "16"} << QStringList{"10", "12", "14", "16"};
     QTest::newRow("reals 4 bytes apart") << QStringList{"Real", "Real", "Real"} << QStringList{"", "", ""}
-                                         << QStringList{"0", "4", "8"};
+                                         << QStringList{"0", "4", "8"} << QStringList{"0", "4", "8"};
+    // In the PLC a STRING[20] takes 22 bytes, and the DInt after a Byte
+    // starts on an even byte.
     QTest::newRow("mixed: each row moves by the one above")
         << QStringList{"Word", "Real", "String", "Byte", "DInt"} << QStringList{"", "", "20", "", ""}
-        << QStringList{"100", "102", "106", "126", "127"};
+        << QStringList{"100", "102", "106", "126", "127"} << QStringList{"100", "102", "106", "128", "130"};
+    QTest::newRow("a STRING[16] at 16, then a Word") << QStringList{"String", "Word"} << QStringList{"16", ""}
+                                                     << QStringList{"16", "32"} << QStringList{"16", "34"};
+    QTest::newRow("a Word after a Byte at 3") << QStringList{"Byte", "Word", "Char", "Byte"} << QStringList{"", "", "", ""}
+                                              << QStringList{"3", "4", "6", "7"} << QStringList{"3", "4", "6", "7"};
     QTest::newRow("string length as the compile reads it")
-        << QStringList{"String", "String", "String"} << QStringList{"80", "", "x"} << QStringList{"0", "80", "80"};
-    QTest::newRow("unknown type counts 1 byte")
-        << QStringList{"string", "Bit", "Word"} << QStringList{"9", "", ""} << QStringList{"5", "6", "7"};
+        << QStringList{"String", "String", "String"} << QStringList{"80", "", "x"} << QStringList{"0", "80", "80"}
+        << QStringList{"0", "82", "84"};
+    // A Data_Type the compile does not know counts 1 byte on both sides.
+    QTest::newRow("unknown type counts 1 byte") << QStringList{"string", "Bit", "Word"} << QStringList{"9", "", ""}
+                                                << QStringList{"5", "6", "7"} << QStringList{"5", "6", "8"};
 }
 
 void TestTableTools::fillSeriesStepsByTheDataLength()
@@ -407,6 +417,7 @@ void TestTableTools::fillSeriesStepsByTheDataLength()
     QFETCH(QStringList, dataTypes);
     QFETCH(QStringList, stringLengths);
     QFETCH(QStringList, positions);
+    QFETCH(QStringList, plcAdds);
 
     for (S7ListKind kind : {S7ListKind::Read, S7ListKind::Write}) {
         S7RuleList list(kind);
@@ -416,7 +427,7 @@ void TestTableTools::fillSeriesStepsByTheDataLength()
             list.setField(row, S7Field::String_Len, stringLengths[row - 1]);
         }
         list.setField(1, S7Field::Position, positions[0]);
-        list.setField(1, S7Field::PLC_Add, positions[0]);
+        list.setField(1, S7Field::PLC_Add, plcAdds[0]);
         std::vector<CellPos> selection = columnCells(list.columnOf(S7Field::Position), 1, rows);
         for (const CellPos& cell : columnCells(list.columnOf(S7Field::PLC_Add), 1, rows))
             selection.push_back(cell);
@@ -424,10 +435,45 @@ void TestTableTools::fillSeriesStepsByTheDataLength()
         QVERIFY(!edit.refusal);
         for (int row = 1; row <= rows; ++row) {
             QCOMPARE(list.field(row, S7Field::Position), positions[row - 1]);
-            QCOMPARE(list.field(row, S7Field::PLC_Add), positions[row - 1]);
+            QCOMPARE(list.field(row, S7Field::PLC_Add), plcAdds[row - 1]);
         }
         QVERIFY(list.field(rows + 1, S7Field::Position).isEmpty());
     }
+}
+
+void TestTableTools::fillSeriesOfBitsSharesBytes()
+{
+    // Ten Bits from PLC 4.6 and from Position 20, Start Bit 5, then a Word:
+    // in the PLC the bits run on to the next byte and the Word starts even;
+    // in the data array they share bytes too, and the Word takes the byte
+    // after the last Bit's.
+    S7RuleList list(S7ListKind::Read);
+    for (int row = 1; row <= 10; ++row)
+        list.setField(row, S7Field::Data_Type, QStringLiteral("Bit"));
+    list.setField(11, S7Field::Data_Type, QStringLiteral("Word"));
+    list.setField(1, S7Field::PLC_Add, QStringLiteral("4"));
+    list.setField(1, S7Field::PLC_Bit, QStringLiteral("6"));
+    list.setField(1, S7Field::Position, QStringLiteral("20"));
+    list.setField(1, S7Field::Bit, QStringLiteral("5"));
+    std::vector<CellPos> selection;
+    for (S7Field field : {S7Field::PLC_Add, S7Field::PLC_Bit, S7Field::Position, S7Field::Bit}) {
+        for (const CellPos& cell : columnCells(list.columnOf(field), 1, 11))
+            selection.push_back(cell);
+    }
+    QVERIFY(!fillSeries(list, selection).refusal);
+    QStringList plc;
+    QStringList data;
+    for (int row = 1; row <= 11; ++row) {
+        plc.append(list.field(row, S7Field::PLC_Add) + u'.' + list.field(row, S7Field::PLC_Bit));
+        data.append(list.field(row, S7Field::Position) + u'.' + list.field(row, S7Field::Bit));
+    }
+    QCOMPARE(plc, (QStringList{"4.6", "4.7", "5.0", "5.1", "5.2", "5.3", "5.4", "5.5", "5.6", "5.7", "6.0"}));
+    QCOMPARE(data, (QStringList{"20.5", "20.6", "20.7", "21.0", "21.1", "21.2", "21.3", "21.4", "21.5", "21.6", "22.0"}));
+
+    // One cell continues the row above it, also on the PLC side alone.
+    list.setField(12, S7Field::Data_Type, QStringLiteral("Bit"));
+    QVERIFY(!fillSeries(list, {{12, list.columnOf(S7Field::PLC_Add)}}).refusal);
+    QCOMPARE(list.field(12, S7Field::PLC_Add), QStringLiteral("8"));
 }
 
 void TestTableTools::fillSeriesOfOtherColumns()
@@ -454,7 +500,7 @@ void TestTableTools::fillSeriesOfOtherColumns()
     QCOMPARE(list.field(5, S7Field::PLC_Address), QStringLiteral("10.0.0.3"));
     QCOMPARE(list.field(5, S7Field::Data_Type), QStringLiteral("Word"));
     QCOMPARE(list.field(5, S7Field::Swap), QStringLiteral("Y"));
-    QCOMPARE(list.field(5, S7Field::Bit), QStringLiteral("7"));
+    QCOMPARE(list.field(5, S7Field::Bit), QStringLiteral("0")); // a Word has Start Bit 0
     QCOMPARE(list.field(5, S7Field::PLC_Area), QStringLiteral("Inputs (I)"));
 
     // A text without a number at its end is copied; one cell continues the
@@ -478,7 +524,8 @@ void TestTableTools::fillSeriesRefusalChangesNothing_data()
     QTest::addColumn<int>("refusedRow");
     QTest::addColumn<int>("reason");
 
-    QTest::newRow("start bit past 7") << int(S7Field::Bit) << "6" << 3 << int(CellRefusal::Reason::NotInList);
+    QTest::newRow("no PLC address to continue")
+        << int(S7Field::PLC_Add) << "DB1.DBW0" << 1 << int(CellRefusal::Reason::NotANumber);
     QTest::newRow("position past the array")
         << int(S7Field::Position) << "1496" << 3 << int(CellRefusal::Reason::NotInList); // Words: 1496, 1498, 1500
     QTest::newRow("no number to continue")

@@ -272,8 +272,11 @@ void TestShippedLanguages::everyTextIsTranslated()
         const QString shown = texts.text(entry.index);
         if (shown.trimmed().compare(QString::fromUtf8(entry.text).trimmed(), Qt::CaseInsensitive) != 0)
             continue;
-        for (QRegularExpressionMatchIterator words = word.globalMatch(shown); words.hasNext();) {
-            if (!sameWords.contains(words.next().captured(), Qt::CaseInsensitive)) {
+        // A placeholder (%1) is no word of any language.
+        static const QRegularExpression placeholder(QStringLiteral("%\\d+"));
+        const QString words = QString(shown).remove(placeholder);
+        for (QRegularExpressionMatchIterator it = word.globalMatch(words); it.hasNext();) {
+            if (!sameWords.contains(it.next().captured(), Qt::CaseInsensitive)) {
                 untranslated.append(entryLine(entry.index, shown));
                 break;
             }

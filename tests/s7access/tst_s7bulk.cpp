@@ -284,12 +284,14 @@ void TestS7Bulk::fillDownAndSeriesAcrossDataTypes()
     press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY2(editor.messages.messages.isEmpty(), qPrintable(editor.messageTexts().join('|')));
 
-    // Word 2, Word 2, Real 4, String 20, Word 2.
+    // Word 2, Word 2, Real 4, String 20, Word 2; in the PLC the String
+    // takes 22 bytes.
     const QStringList offsets = {"0", "2", "4", "8", "28", "30"};
+    const QStringList plcOffsets = {"0", "2", "4", "8", "30", "32"};
     for (int row = 1; row <= 6; ++row) {
         QCOMPARE(editor.text(Read, row, S7Field::PLC_Address), QStringLiteral("192.168.1.10"));
         QCOMPARE(editor.text(Read, row, S7Field::Position), offsets[row - 1]);
-        QCOMPARE(editor.text(Read, row, S7Field::PLC_Add), QString::number(100 + offsets[row - 1].toInt()));
+        QCOMPARE(editor.text(Read, row, S7Field::PLC_Add), QString::number(100 + plcOffsets[row - 1].toInt()));
         QCOMPARE(editor.text(Read, row, S7Field::Mnemonic), QStringLiteral("Motor %1").arg(row));
     }
     // Poll time, a column in between, is not touched.
@@ -304,13 +306,14 @@ void TestS7Bulk::fillDownAndSeriesAcrossDataTypes()
     QCOMPARE(editor.text(Read, 6, S7Field::PLC_Address), QStringLiteral("192.168.1.10"));
 
     // A series past the end of a list is refused whole.
-    typeInto(editor, Read, 1, S7Field::Bit, "6");
-    selectCells(editor, Read, 1, S7Field::Bit, 3, S7Field::Bit);
+    typeInto(editor, Read, 1, S7Field::Position, "1494");
+    selectCells(editor, Read, 1, S7Field::Position, 4, S7Field::Position);
     press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    // Word, Word, Real: 1494, 1496, 1498, then 1502.
     QCOMPARE(editor.messageTexts(),
-             QStringList{QStringLiteral("Nothing was changed: row 3, Start Bit: \"8\" is not one of the values of "
+             QStringList{QStringLiteral("Nothing was changed: row 4, Position: \"1502\" is not one of the values of "
                                         "this column")});
-    QVERIFY(editor.text(Read, 2, S7Field::Bit).isEmpty());
+    QVERIFY(editor.text(Read, 2, S7Field::Position).isEmpty());
 }
 
 void TestS7Bulk::fillKeepsTheSelectionAndTheCurrentCell_data()
