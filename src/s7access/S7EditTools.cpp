@@ -67,8 +67,9 @@ std::optional<std::vector<plc::S7Place>> placesOf(const S7RuleList& list, const 
     int previous = s.source.row;
     for (const CellPos& cell : s.targets) {
         if (plcSide) {
-            place = plc::nextS7Place(place, list.field(previous, S7Field::Data_Type),
-                                     list.field(previous, S7Field::String_Len), list.field(cell.row, S7Field::Data_Type));
+            place =
+                plc::nextS7Place(place, list.field(previous, S7Field::Data_Type),
+                                 list.field(previous, S7Field::String_Len), list.field(cell.row, S7Field::Data_Type));
         } else {
             place = nextDataPlace(place, list, previous, cell.row);
         }

@@ -400,10 +400,11 @@ void TestTableTools::fillSeriesStepsByTheDataLength_data()
     QTest::newRow("mixed: each row moves by the one above")
         << QStringList{"Word", "Real", "String", "Byte", "DInt"} << QStringList{"", "", "20", "", ""}
         << QStringList{"100", "102", "106", "126", "127"} << QStringList{"100", "102", "106", "128", "130"};
-    QTest::newRow("a STRING[16] at 16, then a Word") << QStringList{"String", "Word"} << QStringList{"16", ""}
-                                                     << QStringList{"16", "32"} << QStringList{"16", "34"};
-    QTest::newRow("a Word after a Byte at 3") << QStringList{"Byte", "Word", "Char", "Byte"} << QStringList{"", "", "", ""}
-                                              << QStringList{"3", "4", "6", "7"} << QStringList{"3", "4", "6", "7"};
+    QTest::newRow("a STRING[16] at 16, then a Word")
+        << QStringList{"String", "Word"} << QStringList{"16", ""} << QStringList{"16", "32"} << QStringList{"16", "34"};
+    QTest::newRow("a Word after a Byte at 3")
+        << QStringList{"Byte", "Word", "Char", "Byte"} << QStringList{"", "", "", ""} << QStringList{"3", "4", "6", "7"}
+        << QStringList{"3", "4", "6", "7"};
     QTest::newRow("string length as the compile reads it")
         << QStringList{"String", "String", "String"} << QStringList{"80", "", "x"} << QStringList{"0", "80", "80"}
         << QStringList{"0", "82", "84"};
@@ -468,7 +469,8 @@ void TestTableTools::fillSeriesOfBitsSharesBytes()
         data.append(list.field(row, S7Field::Position) + u'.' + list.field(row, S7Field::Bit));
     }
     QCOMPARE(plc, (QStringList{"4.6", "4.7", "5.0", "5.1", "5.2", "5.3", "5.4", "5.5", "5.6", "5.7", "6.0"}));
-    QCOMPARE(data, (QStringList{"20.5", "20.6", "20.7", "21.0", "21.1", "21.2", "21.3", "21.4", "21.5", "21.6", "22.0"}));
+    QCOMPARE(data,
+             (QStringList{"20.5", "20.6", "20.7", "21.0", "21.1", "21.2", "21.3", "21.4", "21.5", "21.6", "22.0"}));
 
     // One cell continues the row above it, also on the PLC side alone.
     list.setField(12, S7Field::Data_Type, QStringLiteral("Bit"));
