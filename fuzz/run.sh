@@ -22,7 +22,7 @@ if [ $# -lt 1 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
 fi
 SECONDS_PER_TARGET=$1
 BUILD_DIR=$(mkdir -p "${2:-$GC_ROOT/build-fuzz}" && cd "${2:-$GC_ROOT/build-fuzz}" && pwd)
-ALL_TARGETS=(pargen s7protocol compile settings lang csv report)
+ALL_TARGETS=(pargen s7protocol compile settings lang csv report dbsource)
 read -r -a TARGETS <<<"${FUZZ_TARGETS:-${ALL_TARGETS[*]}}"
 PARALLEL=${FUZZ_PARALLEL:-1}
 
@@ -52,7 +52,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$GC_ROOT/.ci/lsan.supp:print_su
 
 dictionary_of() {
     case "$1" in
-    lang | csv) echo "$GC_ROOT/fuzz/$1.dict" ;;
+    lang | csv | dbsource) echo "$GC_ROOT/fuzz/$1.dict" ;;
     *) echo "$GC_ROOT/fuzz/xml.dict" ;;
     esac
 }

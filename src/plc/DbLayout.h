@@ -61,9 +61,11 @@ struct DbLayoutResult
 // A data block with standard access holds at most 64 KB, and a rule's
 // PLC_Add addresses no more.
 inline constexpr qint64 Max_Block_Length = 65536;
-// More elements than a block of that length can hold as BOOLs and their
-// containers; an array of empty structures meets this bound instead.
-inline constexpr qint64 Max_Block_Elements = 1 << 20;
+// More elements than a block of that length can hold: 524 288 BOOLs, and
+// with their containers (a BOOL array in each even pair of bytes) fewer
+// than 560 000. An array of empty structures, which take no byte, meets this
+// bound instead of the length.
+inline constexpr qint64 Max_Block_Elements = 600'000;
 
 // The layout of the block of that name (letter case aside; DB10 also finds
 // DATA_BLOCK DB 10), or of the first block when name is empty.

@@ -402,7 +402,9 @@ void TestCli::writersWaitForAConfigurationInUse_data()
     QTest::addColumn<int>("heldMs"); // how long the other writer keeps the configuration
     QTest::addColumn<bool>("written");
     QTest::newRow("released meanwhile") << 1000 << true;
-    QTest::newRow("held past the wait") << Configuration_Lock_Wait_Ms + 2000 << false;
+    // Long past the wait: a process that starts slowly (a loaded machine,
+    // wine) still gives up well before; a passing run does not wait for it.
+    QTest::newRow("held past the wait") << Configuration_Lock_Wait_Ms + 20000 << false;
 }
 
 void TestCli::writersWaitForAConfigurationInUse()

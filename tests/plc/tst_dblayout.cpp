@@ -328,10 +328,13 @@ void TestDbLayout::limitsHoldWhateverTheBounds_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("longer than 64 KB") << block("   a : Array[0..65535] of Byte;\n   b : Byte;\n")
                                        << "source1.db, line 7: the block is longer than 65536 bytes";
+    QTest::newRow("64 KB of BOOLs in rows of 16 is not too many")
+        << block("   a : Array[0..32767] of Array[0..15] of Bool;\n   b : Bool;\n")
+        << "source1.db, line 7: the block is longer than 65536 bytes";
     QTest::newRow("an array of two thousand million") << block("   a : Array[1..2000000000] of Real;\n")
                                                       << "source1.db, line 6: the block is longer than 65536 bytes";
     QTest::newRow("an array of empty structures") << block("   a : Array[1..2000000000] of Struct\n   END_STRUCT;\n")
-                                                  << "source1.db, line 6: the block has more than 1048576 elements";
+                                                  << "source1.db, line 6: the block has more than 600000 elements";
     QTest::newRow("bounds past 32 bits") << block("   a : Array[0..99999999999] of Byte;\n")
                                          << "source1.db, line 6: the array bounds 0..99999999999 are not valid";
     QTest::newRow("digits without end") << block("   a : Array[0..99999999999999999999999] of Byte;\n")
