@@ -2,6 +2,8 @@
 
 #include "app/MessageService.h"
 
+#include <utility>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,5 +50,11 @@ public:
     {
         fileDialogs.append(title + QLatin1Char('|') + folder);
         return chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+    }
+    // Takes every path of chosenFiles at once.
+    QStringList chooseFilesToOpen(QWidget*, const QString& title, const QString& folder, const QString&) override
+    {
+        fileDialogs.append(title + QLatin1Char('|') + folder);
+        return std::exchange(chosenFiles, {});
     }
 };

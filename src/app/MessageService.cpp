@@ -61,3 +61,9 @@ QString DialogMessageService::chooseFileToOpen(QWidget* parent, const QString& t
 {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
+
+QStringList DialogMessageService::chooseFilesToOpen(QWidget* parent, const QString& title, const QString& folder,
+                                                    const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -26,6 +27,9 @@ public:
                                      const QString& filter) = 0;
     virtual QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
                                      const QString& filter) = 0;
+    // Several files at once; none when the dialog was cancelled.
+    virtual QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QString& folder,
+                                          const QString& filter) = 0;
 };
 
 class TextTable;
@@ -45,6 +49,8 @@ public:
                              const QString& filter) override;
     QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder,
                              const QString& filter) override;
+    QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QString& folder,
+                                  const QString& filter) override;
 
 private:
     const TextTable& m_texts;

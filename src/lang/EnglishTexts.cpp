@@ -521,6 +521,29 @@ static const EnglishText kEnglishTexts[] = {
            "the next bit, a Byte or Char on the next byte, anything larger on the next even byte, a String taking its "
            "length + 2 bytes); Position and Start Bit by the data length in the converter's array, Bits sharing a "
            "byte; other numbers by 1"},
+    // Import from PLC Block.
+    {1721, "From PLC Block"},
+    {1722, "Make rules of the variables of a PLC data block, read from its source (TIA Portal .db and .udt, STEP 7 "
+           ".awl), at the end of the list"},
+    {1723, "Import from PLC Block"},
+    {1724, "Rules from the variables of a data block with standard access"},
+    {1725, "Source Files"},
+    {1726, "Choose the data block's source and the sources of the data types it uses"},
+    {1727, "Block"},
+    {1728, "Variable"},
+    {1729, "Type"},
+    {1730, "Address"},
+    {1731, "Comment"},
+    {1732, "First Position"},
+    {1733, "%1 of %2 variables checked: rows %3 to %4, Positions %5 to %6"},
+    {1734, "The converter has no data type for this variable"},
+    {1735, "Check at least one variable."},
+    {1736, "%1 rules after row %2 would pass row 512, the last of a list."},
+    {1737, "%1 rules of the block %2 added in rows %3 to %4."},
+    {1738, "Data block sources (*.db *.udt *.awl *.scl);;All files (*)"},
+    {1739, "Add a rule for each checked variable at the end of the list"},
+    {1740, "Close without adding rules"},
+    {1741, "The first Position must be a number from 0 to %1."},
 };
 
 std::span<const EnglishText> englishTexts()

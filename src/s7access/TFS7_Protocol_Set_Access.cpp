@@ -8,6 +8,8 @@
 #include "common/TableRanges.h"
 #include "datamap/DataMapWindow.h"
 #include "lang/TextTable.h"
+#include "plc/RulesFromBlock.h"
+#include "plc/TFImportBlock.h"
 #include "s7access/S7CellDelegate.h"
 #include "s7access/S7Csv.h"
 #include "s7access/S7EditTools.h"
@@ -92,9 +94,11 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     Btn_ExportCsv = uikit::makeButton(this, QStringLiteral("Btn_ExportCsv"), programIcon(IconKind::ExportList));
     Btn_ImportCsv = uikit::makeButton(this, QStringLiteral("Btn_ImportCsv"), programIcon(IconKind::ImportList));
+    Btn_ImportDb = uikit::makeButton(this, QStringLiteral("Btn_ImportDb"), programIcon(IconKind::ImportList));
     Btn_DataMap = uikit::makeButton(this, QStringLiteral("Btn_DataMap"), programIcon(IconKind::DataMap));
     QWidget* P_Button = uikit::makeButtonBar(
-        this, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv, Btn_ImportCsv, Btn_DataMap},
+        this,
+        {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv, Btn_ImportCsv, Btn_ImportDb, Btn_DataMap},
         {Btn_OK, Btn_Cancel});
     L_Findings = new QLabel(this);
     L_Findings->setObjectName(QStringLiteral("L_Findings"));
@@ -142,6 +146,7 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     connect(Btn_PasteRow, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_PasteRowClick);
     connect(Btn_ExportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::exportCsv);
     connect(Btn_ImportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::importCsv);
+    connect(Btn_ImportDb, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::importFromBlock);
     connect(Btn_DataMap, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_DataMapClick);
     connect(Btn_OK, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_OKClick);
     // Typing looks from the current cell on, so the current match stays
@@ -252,6 +257,8 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     uikit::setHint(Btn_ExportCsv, texts.text(Text_Export_Csv_Hint));
     uikit::setCaption(Btn_ImportCsv, texts.text(Text_Import_Csv));
     uikit::setHint(Btn_ImportCsv, texts.text(Text_Import_Csv_Hint));
+    uikit::setCaption(Btn_ImportDb, texts.text(Text_Import_Block));
+    uikit::setHint(Btn_ImportDb, texts.text(Text_Import_Block_Hint));
     uikit::setCaption(Btn_DataMap, texts.text(Text_Data_Map));
     uikit::setHint(Btn_DataMap, texts.text(Text_Data_Map_Hint));
     if (m_mapWindow)
@@ -966,6 +973,50 @@ void TFS7_Protocol_Set_Access::importCsv()
     if (rows.readAsWindows1252)
         note += texts.text(Text_Csv_Read_As_Windows1252);
     showNote(note);
+}
+
+void TFS7_Protocol_Set_Access::importFromBlock()
+{
+    if (!finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    S7RuleList& list = m_rules.list(kind);
+    // The connection of the current row, or of the last rule, as a start.
+    const int extent = list.extent();
+    int from = currentRow(kind);
+    if (from < 1 || from > extent)
+        from = extent;
+    plc::BlockRuleSettings prefill;
+    if (from >= 1) {
+        prefill.plcAddress = list.field(from, S7Field::PLC_Address);
+        prefill.plcPort = list.field(from, S7Field::PLC_Port);
+        prefill.plcType = list.field(from, S7Field::PLC_Type);
+        prefill.rack = list.field(from, S7Field::Rack);
+        prefill.slot = list.field(from, S7Field::Slot);
+        prefill.dbNumber = list.field(from, S7Field::DB_Number);
+        prefill.pollTime = list.field(from, S7Field::PollTime);
+    } else {
+        prefill.rack = QStringLiteral("0");
+        prefill.slot = QStringLiteral("1");
+    }
+    TFImportBlock dialog(m_state, m_messages, kind, prefill, plc::firstFreePosition(list),
+                         S7RuleList::Rule_Count - extent, this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    grid(kind)->setFocus();
+    if (!accepted || dialog.rules().empty())
+        return;
+    const int first = extent + 1;
+    const int last = extent + int(dialog.rules().size());
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        plc::appendRules(list, dialog.rules());
+        gridModel(kind)->rowsChanged({first, last});
+    }
+    grid(kind)->clearSelection();
+    makeCurrent(kind, first, 1);
+    showNote(m_state.Text_Table.text(Text_Block_Rules_Added)
+                 .arg(QString::number(dialog.rules().size()), dialog.blockName(), QString::number(first),
+                      QString::number(last)));
 }
 
 void TFS7_Protocol_Set_Access::showNote(const QString& note)

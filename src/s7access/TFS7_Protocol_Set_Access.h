@@ -69,6 +69,9 @@ public:
     void findPrevious();
     void exportCsv();
     void importCsv();
+    // Import from PLC Block: rules from a data block's source, added at the
+    // end of the active list as one step.
+    void importFromBlock();
 
     // The data map of the lists as they stand: the findings line under the
     // grids and the map window follow every edit.
@@ -168,6 +171,7 @@ private:
     QPushButton* Btn_Cancel = nullptr;
     QPushButton* Btn_ExportCsv = nullptr;
     QPushButton* Btn_ImportCsv = nullptr;
+    QPushButton* Btn_ImportDb = nullptr;
     QPushButton* Btn_DataMap = nullptr;
     S7FindBar* P_Find = nullptr;
     QLabel* L_Findings = nullptr;

@@ -234,7 +234,7 @@ void TestShippedLanguages::everyTextIsTranslated_data()
         {QStringLiteral("Deutsch.lng"),
          {QStringLiteral("OK"), QStringLiteral("S7comm"), QStringLiteral("Ethernet"), QStringLiteral("Gateway"),
           QStringLiteral("Firmware"), QStringLiteral("Position"), QStringLiteral("Rack"), QStringLiteral("Timeout"),
-          QStringLiteral("Byte"), QStringLiteral("Bytes"), QStringLiteral("Bit")}},
+          QStringLiteral("Byte"), QStringLiteral("Bytes"), QStringLiteral("Bit"), QStringLiteral("Variable")}},
         {QStringLiteral("Italiano.lng"),
          {QStringLiteral("OK"), QStringLiteral("No"), QStringLiteral("N"), QStringLiteral("S7comm"),
           QStringLiteral("Ethernet"), QStringLiteral("Gateway"), QStringLiteral("Firmware"), QStringLiteral("Rack"),
@@ -243,11 +243,11 @@ void TestShippedLanguages::everyTextIsTranslated_data()
         {QStringLiteral("Fran\u00E7ais.lng"),
          {QStringLiteral("OK"), QStringLiteral("S7comm"), QStringLiteral("Ethernet"), QStringLiteral("Firmware"),
           QStringLiteral("Options"), QStringLiteral("Page"), QStringLiteral("Configuration"), QStringLiteral("Date"),
-          QStringLiteral("Position"), QStringLiteral("Rack"), QStringLiteral("bit")}},
+          QStringLiteral("Position"), QStringLiteral("Rack"), QStringLiteral("bit"), QStringLiteral("Variable")}},
         {QStringLiteral("Espa\u00F1ol.lng"),
          {QStringLiteral("No"), QStringLiteral("Error"), QStringLiteral("S7comm"), QStringLiteral("Ethernet"),
           QStringLiteral("Firmware"), QStringLiteral("Rack"), QStringLiteral("Slot"), QStringLiteral("byte"),
-          QStringLiteral("bytes"), QStringLiteral("bit")}},
+          QStringLiteral("bytes"), QStringLiteral("bit"), QStringLiteral("Variable")}},
     };
     // A language file added later starts with no such words.
     for (const QString& file : shippedFiles())
