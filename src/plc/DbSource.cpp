@@ -11,22 +11,6 @@ namespace plc {
 
 namespace {
 
-// A word of the source, compared with a keyword whatever its letter case.
-bool isKeyword(QStringView word, const char* upper)
-{
-    qsizetype i = 0;
-    for (; upper[i] != '\0'; ++i) {
-        if (i >= word.size())
-            return false;
-        char16_t c = word[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-        if (c != char16_t(upper[i]))
-            return false;
-    }
-    return i == word.size();
-}
-
 struct Token
 {
     enum class Kind

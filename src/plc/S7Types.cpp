@@ -49,21 +49,6 @@ constexpr std::array Types{
 // A rule's String is placed like a STRING of any length.
 constexpr ElementaryType RuleString{"STRING", 0, Placement::Even, "String"};
 
-bool sameLetters(QStringView text, const char* upper)
-{
-    qsizetype i = 0;
-    for (; upper[i] != '\0'; ++i) {
-        if (i >= text.size())
-            return false;
-        char16_t c = text[i].unicode();
-        if (c >= u'a' && c <= u'z')
-            c = char16_t(c - u'a' + u'A');
-        if (c != char16_t(upper[i]))
-            return false;
-    }
-    return i == text.size();
-}
-
 const ElementaryType* byName(const char* name)
 {
     for (const ElementaryType& type : Types) {
@@ -75,10 +60,25 @@ const ElementaryType* byName(const char* name)
 
 } // namespace
 
+bool isKeyword(QStringView word, const char* upper)
+{
+    qsizetype i = 0;
+    for (; upper[i] != '\0'; ++i) {
+        if (i >= word.size())
+            return false;
+        char16_t c = word[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - u'a' + u'A');
+        if (c != char16_t(upper[i]))
+            return false;
+    }
+    return i == word.size();
+}
+
 const ElementaryType* elementaryType(QStringView name)
 {
     for (const ElementaryType& type : Types) {
-        if (sameLetters(name, type.name))
+        if (isKeyword(name, type.name))
             return &type;
     }
     return nullptr;

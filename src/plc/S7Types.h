@@ -26,6 +26,10 @@ struct ElementaryType
     const char* ruleType;
 };
 
+// Whether word is keyword (written in upper case) whatever its letter case:
+// S7 sources write BOOL, Bool and bool alike.
+bool isKeyword(QStringView word, const char* upper);
+
 // The elementary type a source names, letter case aside (TOD and
 // TIME_OF_DAY, DT and DATE_AND_TIME are the same type), or nullptr. STRING
 // and WSTRING take a length and are not in this table.

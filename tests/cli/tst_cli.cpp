@@ -9,6 +9,7 @@
 #include "s7access/S7ProtocolModel.h"
 #include "update/JobFile.h"
 
+#include "CliRun.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -31,29 +32,10 @@
 #include <iterator>
 #include <optional>
 
+using namespace clitest;
 using namespace testsupport;
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(GC_CLI_PATH), args);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 QJsonArray textsOf(const Run& run)
 {
