@@ -1,6 +1,6 @@
 // The data block source reader and the layout on generated sources just
 // under the 16 MB limit of a file: a TIA Portal export of a full 64 KB block
-// with long comments and its BEGIN part, thousands of data types, members
+// with long comments and its BEGIN section, thousands of data types, members
 // whose initial values are long texts, and an array of data types that runs
 // into the limit on elements. Each source is read by a fresh process of this
 // program, so the time (process start included) and the peak memory belong
@@ -70,7 +70,7 @@ QByteArray header(const char* name)
     return QByteArray("DATA_BLOCK \"") + name + "\"\n{ S7_Optimized_Access := 'FALSE' }\nVERSION : 0.1\nNON_RETAIN\n";
 }
 
-// A 64 KB block of every kind of member with comments, then a BEGIN part
+// A 64 KB block of every kind of member with comments, then a BEGIN section
 // that gives every element a value, as TIA Portal exports it.
 QByteArray fullBlock()
 {

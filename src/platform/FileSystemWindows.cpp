@@ -9,13 +9,7 @@
 #include <string>
 #include <utility>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 // Windows: the Win32 calls take whole paths, so each step names its entry by
 // the folder's path; every file is opened with FILE_FLAG_OPEN_REPARSE_POINT,

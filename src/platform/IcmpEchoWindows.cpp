@@ -8,17 +8,11 @@
 #include <memory>
 #include <vector>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-// winsock2.h before windows.h, and both before the IP Helper headers, which
-// need their types; the order is kept by separate blocks.
-#include <winsock2.h>
+// windows.h and winsock2.h before the IP Helper headers, which need their
+// types; the order is kept by separate blocks.
+#include "platform/WindowsApi.h"
 
-#include <windows.h>
+#include <winsock2.h>
 
 #include <iphlpapi.h>
 

@@ -7,13 +7,7 @@
 
 #include <string>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
 // Windows: we keep the process handle of the program started last. Its end
 // shows on the handle the moment it exits, whoever started it, and the system

@@ -441,7 +441,7 @@ private:
         m_into.types.push_back(std::move(type));
     }
 
-    // Everything up to the keyword (the BEGIN part's values, a block of
+    // Everything up to the keyword (the BEGIN section's values, a block of
     // code) is passed over.
     void passOverUntil(const char* keyword)
     {

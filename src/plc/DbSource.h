@@ -17,7 +17,7 @@ class TextTable;
 // the text sources the PLC's engineering tools generate: TIA Portal's SCL
 // form (.db, .udt) and STEP 7's AWL form (.awl). What is read is what the
 // layout needs: names, types, array bounds and the members' comments.
-// Initial values, attributes, the BEGIN part and the blocks of code a file
+// Initial values, attributes, the BEGIN section and the blocks of code a file
 // may also hold are passed over.
 //
 // The reader makes one pass over each file, and its work and memory grow

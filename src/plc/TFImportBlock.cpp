@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -137,8 +138,14 @@ TFImportBlock::TFImportBlock(Shared_State& state, MessageService& messages, S7Li
     connect(Btn_OK, &QPushButton::clicked, this, &TFImportBlock::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(CB_Block, qOverload<int>(&QComboBox::activated), this, &TFImportBlock::showBlock);
-    connect(TV_Variables, &QTreeWidget::itemChanged, this, &TFImportBlock::updateSummary);
-    connect(E_Position, &QLineEdit::textChanged, this, &TFImportBlock::updateSummary);
+    // A structure checked or unchecked changes each of its variables in
+    // turn: the summary, which looks at the whole tree, is made once after.
+    m_summaryTimer = new QTimer(this);
+    m_summaryTimer->setSingleShot(true);
+    m_summaryTimer->setInterval(0);
+    connect(m_summaryTimer, &QTimer::timeout, this, &TFImportBlock::updateSummary);
+    connect(TV_Variables, &QTreeWidget::itemChanged, m_summaryTimer, qOverload<>(&QTimer::start));
+    connect(E_Position, &QLineEdit::textChanged, m_summaryTimer, qOverload<>(&QTimer::start));
 
     L_SW_Code->setText(Shared_State::SW_Code);
     Set_Lang();

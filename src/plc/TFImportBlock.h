@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class MessageService;
@@ -55,6 +56,7 @@ private:
     std::optional<plc::DbSources> m_sources;
     std::optional<plc::DbLayout> m_layout;
     std::vector<QStringList> m_rules;
+    QTimer* m_summaryTimer = nullptr;
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;

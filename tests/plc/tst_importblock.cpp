@@ -125,10 +125,10 @@ void TestImportBlock::checkedVariablesBecomeRulesInOneStep()
         toggle(tree, QStringLiteral("rows/[1]/name"));
         QCOMPARE(checkedLeaves(tree), 13);
         typeIn(window->findChild<QLineEdit*>(QStringLiteral("E_PollTime")), QStringLiteral("250"));
-        QVERIFY2(window->findChild<QLabel*>(QStringLiteral("L_Summary"))
-                     ->text()
-                     .startsWith(QStringLiteral("13 of 131 variables checked: rows 2 to 14, Positions 12 to ")),
-                 qPrintable(window->findChild<QLabel*>(QStringLiteral("L_Summary"))->text()));
+        QTRY_VERIFY2(window->findChild<QLabel*>(QStringLiteral("L_Summary"))
+                         ->text()
+                         .startsWith(QStringLiteral("13 of 131 variables checked: rows 2 to 14, Positions 12 to ")),
+                     qPrintable(window->findChild<QLabel*>(QStringLiteral("L_Summary"))->text()));
         shown = true;
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Btn_OK")), Qt::LeftButton);
     });
@@ -196,9 +196,9 @@ void TestImportBlock::refusalsKeepTheWindowOpen()
         toggle(tree, QStringLiteral("Line"));
         toggle(tree, QStringLiteral("Lines in use"));
         QCOMPARE(checkedLeaves(tree), 0);
-        QVERIFY(!ok->isEnabled());
+        QTRY_VERIFY(!ok->isEnabled());
         toggle(tree, QStringLiteral("Lines in use"));
-        QVERIFY(ok->isEnabled());
+        QTRY_VERIFY(ok->isEnabled());
         // A first Position outside the array is refused, and the window
         // stays.
         typeIn(window->findChild<QLineEdit*>(QStringLiteral("E_Position")), QStringLiteral("1500"));
