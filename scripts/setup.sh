@@ -5,7 +5,7 @@
 GC_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libpugixml-dev
-    fonts-dejavu-core xvfb xauth poppler-utils
+    fonts-dejavu-core xvfb xauth poppler-utils openssl
 )
 
 # What the fuzz build adds (fuzz/run.sh): clang with its sanitizer and
@@ -13,10 +13,12 @@ GC_PACKAGES=(
 GC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # gc_install_packages [PACKAGE...]: installs those of the packages (by
-# default GC_PACKAGES) that are missing.
+# default GC_PACKAGES) that are missing. snap7's sources come through npm
+# (scripts/fetch-snap7.sh): Debian's npm is added when no npm is at hand.
 gc_install_packages() {
     local wanted=("$@")
     [ ${#wanted[@]} -eq 0 ] && wanted=("${GC_PACKAGES[@]}")
+    command -v npm >/dev/null || wanted+=(npm)
     local missing=()
     local p
     for p in "${wanted[@]}"; do
@@ -33,10 +35,12 @@ gc_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# gc_build BUILD_DIR [extra cmake arguments...]
+# gc_build BUILD_DIR [extra cmake arguments...]: fetches snap7's sources
+# into BUILD_DIR/_deps, then configures and builds.
 gc_build() {
     local dir=$1
     shift
+    "$GC_ROOT/scripts/fetch-snap7.sh" "$dir/_deps" || return 1
     cmake -S "$GC_ROOT" -B "$dir" -G Ninja "$@" || return 1
     cmake --build "$dir" --parallel "$(nproc)"
 }

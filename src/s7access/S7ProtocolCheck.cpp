@@ -53,10 +53,10 @@ bool isBlank(const QString& text)
 
 } // namespace
 
-int S7ProtocolModel::Check_IP_Port(int b1, int b2, int b3, int b4, int p)
+int registerS7Connection(S7ConnectionTable& table, int b1, int b2, int b3, int b4, int p)
 {
-    for (std::size_t i = 0; i < array_ip_Port.size(); ++i) {
-        TIPPort& entry = array_ip_Port[i];
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        TIPPort& entry = table[i];
         if (entry.IP1 == -1) {
             entry = TIPPort{b1, b2, b3, b4, p};
             return static_cast<int>(i);
@@ -67,6 +67,11 @@ int S7ProtocolModel::Check_IP_Port(int b1, int b2, int b3, int b4, int p)
     return -1;
 }
 
+int S7ProtocolModel::Check_IP_Port(int b1, int b2, int b3, int b4, int p)
+{
+    return registerS7Connection(array_ip_Port, b1, b2, b3, b4, p);
+}
+
 S7CheckResult S7ProtocolModel::Controllo_dati(const TextTable& texts)
 {
     array_ip_Port.fill(TIPPort{});
@@ -75,7 +80,7 @@ S7CheckResult S7ProtocolModel::Controllo_dati(const TextTable& texts)
         for (int rule = 1; rule <= extent; ++rule) {
             if (QStringView(rules->field(rule, S7Field::Enable)).trimmed() != u"Y")
                 continue;
-            S7CheckResult result = checkRule(*rules, rule, texts);
+            S7CheckResult result = checkRule(*rules, rule, texts, array_ip_Port);
             if (!result.ok)
                 return result;
         }
@@ -83,7 +88,8 @@ S7CheckResult S7ProtocolModel::Controllo_dati(const TextTable& texts)
     return S7CheckResult::success();
 }
 
-S7CheckResult S7ProtocolModel::checkRule(const S7RuleList& rules, int rule, const TextTable& texts)
+S7CheckResult S7ProtocolModel::checkRule(const S7RuleList& rules, int rule, const TextTable& texts,
+                                         S7ConnectionTable& connections)
 {
     const RuleCheckTexts& checks = rules.kind() == S7ListKind::Read ? Read_Checks : Write_Checks;
     auto field = [&](S7Field which) -> const QString& { return rules.field(rule, which); };
@@ -104,7 +110,7 @@ S7CheckResult S7ProtocolModel::checkRule(const S7RuleList& rules, int rule, cons
     if (!inRange(field(S7Field::PLC_Port), 0, 65535))
         return failure(S7Field::PLC_Port, checks.port);
     const int port = strToIntDef(field(S7Field::PLC_Port), -1);
-    if (Check_IP_Port(address[0], address[1], address[2], address[3], port) == -1)
+    if (registerS7Connection(connections, address[0], address[1], address[2], address[3], port) == -1)
         return failure(S7Field::PLC_Address, checks.connections);
     if (isBlank(field(S7Field::PLC_Type)))
         return failure(S7Field::PLC_Type, checks.plcType);

@@ -24,6 +24,14 @@ struct TIPPort
     std::int32_t Port = -1;
 };
 
+// The converter's PLC connections: ten (address, port) pairs.
+inline constexpr int S7_Connection_Count = 10;
+using S7ConnectionTable = std::array<TIPPort, S7_Connection_Count>;
+
+// Registers the PLC connection (address bytes, port) in table and returns its
+// entry, or -1 when it is new and all entries are taken.
+int registerS7Connection(S7ConnectionTable& table, int b1, int b2, int b3, int b4, int p);
+
 // What a load of S7_Protocol.xml did.
 struct S7LoadResult
 {
@@ -68,7 +76,7 @@ struct S7CheckResult
 class S7ProtocolModel
 {
 public:
-    static constexpr int Connection_Count = 10;
+    static constexpr int Connection_Count = S7_Connection_Count;
 
     S7ProtocolModel() = default;
     S7ProtocolModel(const S7ProtocolModel&) = delete;
@@ -112,15 +120,19 @@ public:
     int Check_IP_Port(int b1, int b2, int b3, int b4, int p);
 
     // The connections met by the last check.
-    std::array<TIPPort, Connection_Count> array_ip_Port{};
+    S7ConnectionTable array_ip_Port{};
+
+    // The checks of Controllo_dati for one enabled rule of rules, with the
+    // connections met so far in connections: for going through every rule
+    // rather than stopping at the first failure.
+    static S7CheckResult checkRule(const S7RuleList& rules, int rule, const TextTable& texts,
+                                   S7ConnectionTable& connections);
 
     // The file the last Load could not take in whole (a fault, or rows beyond
     // the 512th), until a save has kept its backup copy; empty otherwise.
     const QString& incompletelyLoadedFile() const { return m_incompleteFile; }
 
 private:
-    S7CheckResult checkRule(const S7RuleList& list, int rule, const TextTable& texts);
-
     S7RuleList m_read{S7ListKind::Read};
     S7RuleList m_write{S7ListKind::Write};
     QString m_incompleteFile; // absolute path
