@@ -42,6 +42,7 @@ int runExportCommand(const QStringList& args, CliStreams io);
 int runImportCommand(const QStringList& args, CliStreams io);
 int runLayoutCommand(const QStringList& args, CliStreams io);
 int runImportDbCommand(const QStringList& args, CliStreams io);
+int runPlcTestCommand(const QStringList& args, CliStreams io);
 // Runs before this program makes its application object: the report module
 // makes one of its own.
 int runReportCommand(int argc, char* argv[]);

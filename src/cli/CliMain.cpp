@@ -148,6 +148,30 @@ usage:
                                       PATTERN (* any text, ? one character).
                                       Nothing is written when a check fails
                                       or more than 512 rows would result
+  gc20417-cli plc-test DIR [--list read|write|both] [--timeout MS] [--json]
+                                      read every enabled rule of
+                                      DIR/S7_Protocol.xml (both lists, or the
+                                      one --list names) once from its PLC over
+                                      S7comm, from this computer: only reads,
+                                      never a write to a PLC. One line per
+                                      rule: list, row, S7 address (DB10.DBW20,
+                                      M10.0, IW4, ...), ok and the value, or
+                                      error and why (connection refused, no
+                                      answer within MS milliseconds per PLC,
+                                      default 3000; the PLC refused the
+                                      connection; DB missing; address out of
+                                      range; access denied; ...), or not
+                                      tested and why (a field the editor's
+                                      checks refuse, a text the converter does
+                                      not know, the eleventh connection).
+                                      --json prints {"rules": [{"list",
+                                      "row", "address", "status" ("ok",
+                                      "error", "not tested"), "error",
+                                      "value"}]}, value a number (a Bit 0 or
+                                      1) or for a Char or String a string.
+                                      Exit 0 when every rule was read, 1 when
+                                      any was not, 2 for wrong usage or a file
+                                      that cannot be loaded
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -224,6 +248,8 @@ int main(int argc, char* argv[])
         return runLayoutCommand(args, io);
     if (command == QStringLiteral("import-db"))
         return runImportDbCommand(args, io);
+    if (command == QStringLiteral("plc-test"))
+        return runPlcTestCommand(args, io);
 
     err << "gc20417-cli: unknown command '" << shownText(command) << "'\n\n" << kUsage;
     return 2;

@@ -3,6 +3,7 @@
 #include "common/Conversion.h"
 #include "lang/TextTable.h"
 #include "plc/DbLayout.h"
+#include "plc/PlcTest.h"
 #include "plc/RulesFromBlock.h"
 #include "s7access/S7RuleList.h"
 #include "s7access/S7ValueSets.h"
@@ -277,4 +278,148 @@ int runImportDbCommand(const QStringList& args, CliStreams io)
            << " to " << lastRow << " of the " << s7ListName(parsed->list) << " list of " << shownPath(rulesPath)
            << '\n';
     return 0;
+}
+
+namespace {
+
+const char* const kPlcTestUsage = "usage: gc20417-cli plc-test DIR [--list read|write|both] [--timeout MS] [--json]\n";
+
+struct PlcTestArguments
+{
+    QString folder;
+    plc::PlcLists lists = plc::PlcLists::Both;
+    int timeLimitMs = plc::PlcTestOptions::Default_Time_Limit_Ms;
+    bool json = false;
+};
+
+std::optional<PlcTestArguments> parsePlcTestArguments(const QStringList& args, CliStreams io)
+{
+    PlcTestArguments parsed;
+    QStringList positional;
+    bool listGiven = false;
+    bool timeoutGiven = false;
+    const auto fail = [&io](const QString& why) {
+        io.err << "gc20417-cli: " << shownText(why) << '\n' << kPlcTestUsage;
+        return std::nullopt;
+    };
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QStringLiteral("--json")) {
+            parsed.json = true;
+        } else if (arg == QStringLiteral("--list") || arg == QStringLiteral("--timeout")) {
+            bool& given = arg == QStringLiteral("--list") ? listGiven : timeoutGiven;
+            if (given)
+                return fail(arg + QStringLiteral(" is given twice"));
+            if (i + 1 >= args.size())
+                return fail(arg + QStringLiteral(" needs a value"));
+            given = true;
+            const QString value = args.at(++i);
+            if (arg == QStringLiteral("--list")) {
+                if (value == QStringLiteral("read"))
+                    parsed.lists = plc::PlcLists::Read;
+                else if (value == QStringLiteral("write"))
+                    parsed.lists = plc::PlcLists::Write;
+                else if (value == QStringLiteral("both"))
+                    parsed.lists = plc::PlcLists::Both;
+                else
+                    return fail(QStringLiteral("--list takes read, write or both, not '%1'").arg(value));
+            } else {
+                // Up to a minute: a longer wait is no test at a desk.
+                parsed.timeLimitMs = strToIntDef(value, -1);
+                if (parsed.timeLimitMs < 1 || parsed.timeLimitMs > 60000)
+                    return fail(QStringLiteral("--timeout takes milliseconds from 1 to 60000, not '%1'").arg(value));
+            }
+        } else if (arg.startsWith(u'-')) {
+            return fail(QStringLiteral("unknown option '%1'").arg(arg));
+        } else {
+            positional << arg;
+        }
+    }
+    if (positional.size() != 1)
+        return fail(QStringLiteral("one configuration folder is needed"));
+    parsed.folder = positional.first();
+    return parsed;
+}
+
+const char* statusName(plc::PlcRuleResult::Status status)
+{
+    switch (status) {
+    case plc::PlcRuleResult::Status::Ok:
+        return "ok";
+    case plc::PlcRuleResult::Status::Error:
+        return "error";
+    case plc::PlcRuleResult::Status::NotTested:
+        break;
+    }
+    return "not tested";
+}
+
+// A value as JSON: a number for every number type, a string for a Char or
+// String.
+QString jsonValue(const plc::PlcValue& value)
+{
+    if (std::holds_alternative<std::monostate>(value))
+        return QStringLiteral("null");
+    if (std::holds_alternative<QString>(value))
+        return shownJsonString(std::get<QString>(value));
+    return plc::plcValueText(value);
+}
+
+} // namespace
+
+int runPlcTestCommand(const QStringList& args, CliStreams io)
+{
+    const std::optional<PlcTestArguments> parsed = parsePlcTestArguments(args, io);
+    if (!parsed)
+        return 2;
+    if (!isConfigurationFolder(parsed->folder, io))
+        return 2;
+    auto rules = std::make_unique<S7ProtocolModel>();
+    const S7LoadResult loaded = rules->Load(s7ProtocolPath(parsed->folder));
+    if (!loaded.ok()) {
+        io.err << "gc20417-cli: " << shownText(loaded.error) << '\n';
+        return 2;
+    }
+    TextTable texts;
+    texts.Fill_Default_Texts();
+    const plc::PlcTestPlan plan = plc::planPlcTest(*rules, parsed->lists, texts);
+    plc::PlcTestOptions options;
+    options.timeLimitMs = parsed->timeLimitMs;
+    const auto outcome = plc::runPlcTest(plan, options);
+    if (const plc::PlcFault* fault = std::get_if<plc::PlcFault>(&outcome)) {
+        io.err << "gc20417-cli: " << shownText(plc::describePlcFault(*fault, texts)) << '\n';
+        return 1;
+    }
+    const auto& results = std::get<std::vector<plc::PlcRuleResult>>(outcome);
+
+    bool allRead = true;
+    if (parsed->json)
+        io.out << "{\"rules\": [";
+    for (std::size_t i = 0; i < plan.rules.size(); ++i) {
+        const plc::PlcRuleRead& rule = plan.rules[i];
+        const plc::PlcRuleResult& result = results[i];
+        allRead = allRead && result.status == plc::PlcRuleResult::Status::Ok;
+        const QString error = result.status == plc::PlcRuleResult::Status::Error
+                                  ? plc::describePlcFault(result.fault, texts)
+                                  : rule.notTested;
+        const QString list = rule.list == S7ListKind::Read ? QStringLiteral("read") : QStringLiteral("write");
+        if (parsed->json) {
+            io.out << (i == 0 ? "\n  " : ",\n  ") << "{\"list\": \"" << list << "\", \"row\": " << rule.row
+                   << ", \"address\": "
+                   << (rule.address.isEmpty() ? QStringLiteral("null") : shownJsonString(rule.address))
+                   << ", \"status\": \"" << statusName(result.status)
+                   << "\", \"error\": " << (error.isEmpty() ? QStringLiteral("null") : shownJsonString(error))
+                   << ", \"value\": " << jsonValue(result.value) << '}';
+        } else {
+            io.out << list << " row " << rule.row << "  "
+                   << (rule.address.isEmpty() ? QStringLiteral("-") : rule.address) << "  " << statusName(result.status)
+                   << "  "
+                   << shownText(result.status == plc::PlcRuleResult::Status::Ok ? plc::plcValueText(result.value)
+                                                                                : error)
+                   << '\n';
+        }
+    }
+    if (parsed->json)
+        io.out << (plan.rules.empty() ? "]}\n" : "\n]}\n");
+    return allRead ? 0 : 1;
 }

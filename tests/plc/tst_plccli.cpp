@@ -1,6 +1,8 @@
 #include "common/Paths.h"
 
 #include "CliRun.h"
+#include "PlcTestServer.h"
+#include "S7TestData.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -27,6 +29,9 @@ private Q_SLOTS:
     void importDbMakesRulesThatPassTheChecks();
     void importDbRefusalsWriteNothing_data();
     void importDbRefusalsWriteNothing();
+    void plcTestReadsEveryRule();
+    void plcTestUsage_data();
+    void plcTestUsage();
 };
 
 void TestPlcCli::layoutPrintsEveryElement()
@@ -318,6 +323,95 @@ void TestPlcCli::importDbRefusalsWriteNothing()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(err), run.err.constData());
     QCOMPARE(readBytes(rules), before);
+}
+
+// plc-test against snap7's server on 127.0.0.1: the lines, the JSON and the
+// exit codes; the server saw no write.
+void TestPlcCli::plcTestReadsEveryRule()
+{
+    plctest::TestServer server;
+    QVERIFY(server.start(1));
+    const int port = server.plcPort();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Press"));
+    QVERIFY(QDir().mkpath(folder));
+    S7ProtocolModel model;
+    plctest::setRule(model.readList(), 1, port, QStringLiteral("Word"), s7test::Word_At);
+    plctest::setRule(model.readList(), 2, port, QStringLiteral("String"), s7test::String_At);
+    plctest::setRule(model.writeList(), 1, port, QStringLiteral("Int"), s7test::Int_At);
+    QVERIFY(model.Save(joinPath(folder, QStringLiteral("S7_Protocol.xml"))));
+
+    Run run = runCli({QStringLiteral("plc-test"), folder});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("read row 1  DB10.DBW2  ok  4660\n"
+                                                        "read row 2  DB10.DBB20  ok  Gr\u00fc\u00dfe\n"
+                                                        "write row 1  DB10.DBW4  ok  -2\n"));
+    run = runCli({QStringLiteral("plc-test"), QStringLiteral("--list"), QStringLiteral("write"), folder});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray("write row 1  DB10.DBW4  ok  -2\n"));
+
+    // A missing DB: exit 1, and in the JSON the error in words.
+    plctest::setRule(model.readList(), 3, port, QStringLiteral("Real"), 0, 99);
+    QVERIFY(model.Save(joinPath(folder, QStringLiteral("S7_Protocol.xml"))));
+    run = runCli({QStringLiteral("plc-test"), QStringLiteral("--json"), folder});
+    QCOMPARE(run.exitCode, 1);
+    QJsonParseError error;
+    const QJsonArray rules = QJsonDocument::fromJson(run.out, &error).object().value(QStringLiteral("rules")).toArray();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(rules.size(), 4);
+    const QJsonObject word = rules.at(0).toObject();
+    QCOMPARE(word.value(QStringLiteral("list")).toString(), QStringLiteral("read"));
+    QCOMPARE(word.value(QStringLiteral("row")).toInt(), 1);
+    QCOMPARE(word.value(QStringLiteral("address")).toString(), QStringLiteral("DB10.DBW2"));
+    QCOMPARE(word.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+    QVERIFY(word.value(QStringLiteral("error")).isNull());
+    QVERIFY(word.value(QStringLiteral("value")).isDouble());
+    QCOMPARE(word.value(QStringLiteral("value")).toInt(), 4660);
+    QCOMPARE(rules.at(1).toObject().value(QStringLiteral("value")).toString(), QStringLiteral("Gr\u00fc\u00dfe"));
+    const QJsonObject missing = rules.at(2).toObject();
+    QCOMPARE(missing.value(QStringLiteral("row")).toInt(), 3);
+    QCOMPARE(missing.value(QStringLiteral("status")).toString(), QStringLiteral("error"));
+    QCOMPARE(missing.value(QStringLiteral("error")).toString(), QStringLiteral("DB 99 does not exist"));
+    QVERIFY(missing.value(QStringLiteral("value")).isNull());
+    const QJsonObject write = rules.at(3).toObject();
+    QCOMPARE(write.value(QStringLiteral("list")).toString(), QStringLiteral("write"));
+    QCOMPARE(write.value(QStringLiteral("value")).toInt(), -2);
+
+    QCOMPARE(server.counts().second, 0);
+}
+
+void TestPlcCli::plcTestUsage_data()
+{
+    QTest::addColumn<QStringList>("args"); // FOLDER stands for a configuration folder
+    QTest::addColumn<QByteArray>("rulesFile");
+    QTest::addColumn<QByteArray>("errorPart");
+    const QByteArray none;
+    QTest::newRow("no folder") << QStringList{} << none << QByteArray("one configuration folder");
+    QTest::newRow("two folders") << QStringList{"FOLDER", "FOLDER"} << none << QByteArray("one configuration folder");
+    QTest::newRow("unknown list") << QStringList{"FOLDER", "--list", "all"} << none << QByteArray("--list takes");
+    QTest::newRow("no time") << QStringList{"FOLDER", "--timeout", "0"} << none << QByteArray("--timeout takes");
+    QTest::newRow("time no number") << QStringList{"FOLDER", "--timeout", "3s"} << none << QByteArray("--timeout");
+    QTest::newRow("unknown option") << QStringList{"FOLDER", "--write"} << none << QByteArray("unknown option");
+    QTest::newRow("missing folder") << QStringList{"FOLDER/nowhere"} << none << QByteArray("nowhere");
+    QTest::newRow("malformed rules") << QStringList{"FOLDER"} << QByteArray("<S7_Protocol><S7_Pro") << QByteArray("");
+}
+
+void TestPlcCli::plcTestUsage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, rulesFile);
+    QFETCH(QByteArray, errorPart);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Press"));
+    QVERIFY(QDir().mkpath(folder));
+    if (!rulesFile.isEmpty())
+        writeBytes(joinPath(folder, QStringLiteral("S7_Protocol.xml")), rulesFile);
+    for (QString& arg : args)
+        arg.replace(QStringLiteral("FOLDER"), folder);
+    const Run run = runCli(QStringList{QStringLiteral("plc-test")} + args);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(errorPart), run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPlcCli)
