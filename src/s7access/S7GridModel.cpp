@@ -37,6 +37,8 @@ QVariant S7GridModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::AccessibleTextRole:
         return text;
+    case Qt::ToolTipRole:
+        return m_cellTips ? QVariant(m_cellTips(row, column)) : QVariant();
     case Qt::TextAlignmentRole:
         if (checkBox || column == 0)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));

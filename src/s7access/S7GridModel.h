@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
+#include <functional>
+
 // Shows one editable table (an S7 rule list) in a table view without copying
 // it: every read goes to the table's cells and every edit is written back at
 // once. Model row r is table row r + 1 (row 0 of the table is the header) and
@@ -49,7 +51,11 @@ public:
     CellArea undo();
     CellArea redo();
 
+    // What a cell's tooltip says (table row, table column), or nothing.
+    void setCellTips(std::function<QString(int row, int column)> tips) { m_cellTips = std::move(tips); }
+
 private:
+    std::function<QString(int, int)> m_cellTips;
     EditableTable& m_table;
     const QStringList& m_headerHints;
     TableHistory m_history{m_table};

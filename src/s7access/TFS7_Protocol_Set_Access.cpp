@@ -8,8 +8,11 @@
 #include "common/TableRanges.h"
 #include "datamap/DataMapWindow.h"
 #include "lang/TextTable.h"
+#include "plc/PlcReads.h"
+#include "plc/PlcTexts.h"
 #include "plc/RulesFromBlock.h"
 #include "plc/TFImportBlock.h"
+#include "plc/TFPlcTest.h"
 #include "s7access/S7CellDelegate.h"
 #include "s7access/S7Csv.h"
 #include "s7access/S7EditTools.h"
@@ -96,10 +99,11 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     Btn_ImportCsv = uikit::makeButton(this, QStringLiteral("Btn_ImportCsv"), programIcon(IconKind::ImportList));
     Btn_ImportDb = uikit::makeButton(this, QStringLiteral("Btn_ImportDb"), programIcon(IconKind::ImportList));
     Btn_DataMap = uikit::makeButton(this, QStringLiteral("Btn_DataMap"), programIcon(IconKind::DataMap));
-    QWidget* P_Button = uikit::makeButtonBar(
-        this,
-        {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv, Btn_ImportCsv, Btn_ImportDb, Btn_DataMap},
-        {Btn_OK, Btn_Cancel});
+    Btn_TestPlc = uikit::makeButton(this, QStringLiteral("Btn_TestPlc"), programIcon(IconKind::CheckUpdate));
+    QWidget* P_Button = uikit::makeButtonBar(this,
+                                             {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_ExportCsv,
+                                              Btn_ImportCsv, Btn_ImportDb, Btn_DataMap, Btn_TestPlc},
+                                             {Btn_OK, Btn_Cancel});
     L_Findings = new QLabel(this);
     L_Findings->setObjectName(QStringLiteral("L_Findings"));
     L_Findings->setTextFormat(Qt::RichText);
@@ -148,6 +152,7 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     connect(Btn_ImportCsv, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::importCsv);
     connect(Btn_ImportDb, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::importFromBlock);
     connect(Btn_DataMap, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_DataMapClick);
+    connect(Btn_TestPlc, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_TestPlcClick);
     connect(Btn_OK, &QPushButton::clicked, this, &TFS7_Protocol_Set_Access::Btn_OKClick);
     // Typing looks from the current cell on, so the current match stays
     // while it still matches.
@@ -174,6 +179,27 @@ TFS7_Protocol_Set_Access::~TFS7_Protocol_Set_Access()
     delete m_writeModel;
 }
 
+namespace {
+
+// The fields that say where in the PLC a rule reads or writes.
+bool isPlcSideField(S7Field field)
+{
+    switch (field) {
+    case S7Field::Data_Type:
+    case S7Field::String_Len:
+    case S7Field::Data_Identifier:
+    case S7Field::DB_Number:
+    case S7Field::PLC_Area:
+    case S7Field::PLC_Add:
+    case S7Field::PLC_Bit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void TFS7_Protocol_Set_Access::buildGrid(S7ListKind kind)
 {
     const bool read = kind == S7ListKind::Read;
@@ -182,6 +208,18 @@ void TFS7_Protocol_Set_Access::buildGrid(S7ListKind kind)
     auto* view = new S7GridView(tab);
     view->setObjectName(read ? QStringLiteral("ACG_S7_Read") : QStringLiteral("ACG_S7_Write"));
     auto* model = new S7GridModel(m_rules.list(kind), read ? Hint_S7_Set_Access_Read : Hint_S7_Set_Access_Write, this);
+    // The cells of a rule's PLC side show where it reads in the PLC, in the
+    // S7 notation of the PLC's own tools.
+    model->setCellTips([this, kind](int row, int column) {
+        const S7RuleList& rules = m_rules.list(kind);
+        if (!isPlcSideField(rules.fieldAt(column)) ||
+            QStringView(rules.field(row, S7Field::PLC_Address)).trimmed().isEmpty())
+            return QString();
+        const auto variable = plc::plcVariableOf(rules, row);
+        if (const auto* found = std::get_if<plc::PlcVariable>(&variable))
+            return m_state.Text_Table.text(plc::Text_Plc_Address_Tip).arg(plc::s7AddressText(*found));
+        return QString();
+    });
     view->setModel(model);
     auto* delegate = new S7CellDelegate(view);
     delegate->setEnterHandler([this, kind] {
@@ -261,8 +299,12 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     uikit::setHint(Btn_ImportDb, texts.text(Text_Import_Block_Hint));
     uikit::setCaption(Btn_DataMap, texts.text(Text_Data_Map));
     uikit::setHint(Btn_DataMap, texts.text(Text_Data_Map_Hint));
+    uikit::setCaption(Btn_TestPlc, texts.text(plc::Text_Plc_Test_Button));
+    uikit::setHint(Btn_TestPlc, texts.text(plc::Text_Plc_Test_Hint));
     if (m_mapWindow)
         m_mapWindow->Set_Lang();
+    if (m_plcTestWindow)
+        m_plcTestWindow->Set_Lang();
     const std::pair<QAction*, int> actions[] = {{m_undo, Text_Undo},
                                                 {m_redo, Text_Redo},
                                                 {m_cut, Text_Cut},
@@ -1078,6 +1120,27 @@ void TFS7_Protocol_Set_Access::Btn_DataMapClick()
     m_mapWindow->raise();
     m_mapWindow->activateWindow();
     refreshDataMap();
+}
+
+void TFS7_Protocol_Set_Access::Btn_TestPlcClick()
+{
+    if (!finishEditing())
+        return;
+    if (!m_plcTestWindow) {
+        m_plcTestWindow = new TFPlcTest(
+            m_state.Text_Table, m_messages, plcTestOptions,
+            [this] {
+                finishEditing();
+                return plc::planPlcTest(m_rules, plc::PlcLists::Both, m_state.Text_Table);
+            },
+            this);
+        uikit::keepOnScreen(m_plcTestWindow, &m_state.Window_Sizes);
+        connect(m_plcTestWindow, &TFPlcTest::rowChosen, this, &TFS7_Protocol_Set_Access::showRow);
+    }
+    m_plcTestWindow->show();
+    m_plcTestWindow->raise();
+    m_plcTestWindow->activateWindow();
+    m_plcTestWindow->startTest();
 }
 
 void TFS7_Protocol_Set_Access::showRow(S7ListKind list, int row)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datamap/DataFindings.h"
+#include "plc/PlcTest.h"
 #include "s7access/S7ProtocolModel.h"
 
 #include <QDialog>
@@ -17,6 +18,7 @@ class QTabWidget;
 class MessageService;
 class S7GridModel;
 class DataMapWindow;
+class TFPlcTest;
 class QTimer;
 class S7FindBar;
 class S7GridView;
@@ -81,6 +83,12 @@ public:
     // Goes to the row of the first finding.
     void showFirstFinding();
     DataMapWindow* dataMapWindow() const { return m_mapWindow; }
+    // Test on PLC: every enabled rule of the lists as they stand read once
+    // from its PLC, in a window beside the editor.
+    void Btn_TestPlcClick();
+    TFPlcTest* plcTestWindow() const { return m_plcTestWindow; }
+    // What the test window starts with (snap7's folder, the time limit).
+    plc::PlcTestOptions plcTestOptions;
     const DataMap& dataMap() const { return m_map; }
     // Computes the map now rather than after the pending edits settle.
     void refreshDataMap();
@@ -173,10 +181,12 @@ private:
     QPushButton* Btn_ImportCsv = nullptr;
     QPushButton* Btn_ImportDb = nullptr;
     QPushButton* Btn_DataMap = nullptr;
+    QPushButton* Btn_TestPlc = nullptr;
     S7FindBar* P_Find = nullptr;
     QLabel* L_Findings = nullptr;
     QLabel* L_Note = nullptr;
     DataMapWindow* m_mapWindow = nullptr;
+    TFPlcTest* m_plcTestWindow = nullptr;
     QTimer* m_mapTimer = nullptr;
     DataMap m_map;
     void markCurrentRecord();
