@@ -8,3 +8,7 @@ install(TARGETS gc20417 gc20417-cli Ethernet_Update gc20417_report gc20417_versi
         RUNTIME DESTINATION bin
         LIBRARY DESTINATION bin)
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/LANGUAGE DESTINATION share/gc20417)
+# snap7 for the PLC test, loaded from the program's folder, with its licence.
+install(TARGETS snap7 LIBRARY DESTINATION bin)
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/snap7-lgpl-3.0.txt ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/snap7-gpl-3.0.txt
+        DESTINATION bin)

@@ -4,7 +4,10 @@
 # not work from a Linux host (it would miss Qt6Core.dll, named in another
 # case), and a list shows what ships.
 install(TARGETS gc20417 gc20417-cli Ethernet_Update RUNTIME DESTINATION .)
-install(TARGETS gc20417_versioncheck gc20417_report LIBRARY DESTINATION . RUNTIME DESTINATION .)
+install(TARGETS gc20417_versioncheck gc20417_report snap7 LIBRARY DESTINATION . RUNTIME DESTINATION .)
+# snap7's licence beside it.
+install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/snap7-lgpl-3.0.txt ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/snap7-gpl-3.0.txt
+        DESTINATION .)
 install(FILES
     $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets> $<TARGET_FILE:Qt6::Network>
     $<TARGET_FILE:${GC_PUGIXML_LIBRARY}>

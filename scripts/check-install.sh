@@ -18,13 +18,21 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 home=$work/home
-mkdir -p "$home" "$work/Press 1"
+mkdir -p "$home" "$work/Press 1" "$work/Press 2"
 cp "$GC_ROOT/tests/fixtures/params/Defaults.xml" "$work/Press 1/ParGen.xml"
 cp "$GC_ROOT/tests/fixtures/s7access/defaults.xml" "$work/Press 1/S7_Protocol.xml"
+# One rule whose PLC is a port of 127.0.0.1 nobody listens on, for the PLC
+# test: the installed program finds snap7 and is refused.
+cat >"$work/Press 2/S7_Protocol.xml" <<'EOF'
+<S7_Protocol><S7_Protocol_Read><row Enable="Y" PLC_Address="127.0.0.1" PLC_Port="1" PLC_Type="S71200" Rack="0"
+ Slot="1" Data_Type="Word" String_Len="" Data_Identifier="DB" DB_Number="1" PLC_Area="Inputs (I)" PLC_Add="0"
+ PLC_Bit="0" PollTime="1000" Position="0" Bit="0" Swap="N" SwapWord="N" Mnemonic=""/></S7_Protocol_Read>
+<S7_Protocol_Write/></S7_Protocol>
+EOF
 
 as_user=()
 if [ "$(id -u)" -eq 0 ]; then
-    chown -R 65534:65534 "$home" "$work/Press 1"
+    chown -R 65534:65534 "$home" "$work/Press 1" "$work/Press 2"
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 run() {
@@ -36,6 +44,8 @@ before=$(listing)
 
 run "$prefix/bin/gc20417-cli" compile "$work/Press 1"
 run "$prefix/bin/gc20417-cli" job "$work/Press 1" --ip 127.0.0.1 --option 2 --read-back 0
+tested=$(run "$prefix/bin/gc20417-cli" plc-test "$work/Press 2" --timeout 1000 2>&1 || true)
+grep -q "connection refused by 127.0.0.1:1" <<<"$tested" || { echo "plc-test: $tested" >&2; exit 1; }
 status=0
 run timeout -s TERM 5 "$prefix/bin/gc20417" || status=$?
 # 124: the configurator was still running when the time was up, as it should.

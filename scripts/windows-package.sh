@@ -36,9 +36,11 @@ cat >"$licences/README.txt" <<EOF
 GC20417 Configurator $VERSION for Windows.
 
 It is built with Qt 6.4.2 (LGPL-3.0; the libraries are the separate Qt6*.dll
-files beside the program and may be replaced), pugixml (MIT) and the
-MinGW-w64 runtime (GCC runtime library exception; winpthreads: MIT/BSD).
-Their licence texts are in this folder.
+files beside the program and may be replaced), pugixml (MIT), snap7 1.4
+(LGPL-3.0; snap7.dll beside the program, which may be replaced, with its
+licence texts snap7-lgpl-3.0.txt and snap7-gpl-3.0.txt) and the MinGW-w64
+runtime (GCC runtime library exception; winpthreads: MIT/BSD). Their
+licence texts are in this folder.
 EOF
 
 # The MSI installs the staged files, without the portable marker: installed,
