@@ -42,6 +42,7 @@ find_package(Threads REQUIRED)
 # is not our code: its warnings are not errors in our build (our -Werror
 # stays for everything else).
 function(gc_snap7_settings target)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
     target_include_directories(${target} SYSTEM PRIVATE ${GC_SNAP7_INCLUDE_DIRS})
     target_compile_options(${target} PRIVATE -w -Wno-error)
     target_link_libraries(${target} PRIVATE Threads::Threads)

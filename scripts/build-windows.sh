@@ -117,6 +117,7 @@ build_qt
 gc_build "$GC_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build=$GC_ROOT/build-windows
+"$GC_ROOT/scripts/fetch-snap7.sh" "$build/_deps"
 "$QT_PREFIX/bin/qt-cmake" -S "$GC_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DGC20417_BUILD_BENCH=OFF -DGC20417_BUILD_TESTS="$([ "$run_tests" -eq 1 ] && echo ON || echo OFF)"
 cmake --build "$build" --parallel "$(nproc)"
