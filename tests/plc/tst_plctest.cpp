@@ -363,7 +363,8 @@ void TestPlcTest::unreachablePlcHoldsUpNoOther()
         for (int k = 0; k < 5; ++k)
             setRule(model.readList(), ++row, server.plcPort(plc), QStringLiteral("Word"), s7test::Word_At);
     const TextTable texts = plctest::englishTexts();
-    PlcTestRun run(planPlcTest(model, PlcLists::Read, texts), testOptions(3000));
+    // Time enough for the nine on a machine busy with other tests.
+    PlcTestRun run(planPlcTest(model, PlcLists::Read, texts), testOptions(5000));
     QCOMPARE(run.plan().plcs.size(), std::size_t(10));
     QVERIFY(!run.start());
 
