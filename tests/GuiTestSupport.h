@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/Projects.h"
 #include "app/SharedState.h"
+#include "app/TFDuplicate.h"
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/TFQuendileFirmWare.h"
@@ -12,6 +13,7 @@
 #include "options/TFAbout.h"
 #include "options/TFSoftOptions.h"
 #include "params/TFParGen.h"
+#include "plc/TFPlcTest.h"
 #include "s7access/TFS7_Protocol_Set_Access.h"
 #include "update/TFBoot.h"
 
@@ -110,13 +112,16 @@ struct Program
             return {};
         window->show();
         const AppWindows& w = window->windows();
-        QList<QWidget*> windows = {window.get(),  w.about, w.newProject, w.openConf,
+        QList<QWidget*> windows = {window.get(),  w.about, w.newProject, w.openConf, w.duplicate,
                                    w.softOptions, w.boot,  w.parGen,     w.s7Access};
         for (QWidget* shown : std::as_const(windows))
             shown->show();
-        w.s7Access->openFind();
+        w.s7Access->openReplace();
         w.s7Access->Btn_DataMapClick();
         windows.append(w.s7Access->dataMapWindow());
+        // The PLC test's window, with no rule to test.
+        w.s7Access->Btn_TestPlcClick();
+        windows.append(w.s7Access->plcTestWindow());
         return windows;
     }
 };

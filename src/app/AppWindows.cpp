@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "app/TFDuplicate.h"
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "options/TFAbout.h"
@@ -14,6 +15,7 @@ AppWindows Create_Other_Windows(Shared_State& state, MessageService& messages, Q
     windows.about = new TFAbout(owner);
     windows.newProject = new TFNew_Project(state, messages, owner);
     windows.openConf = new TFOpenConf(state, owner);
+    windows.duplicate = new TFDuplicate(state, messages, owner);
     windows.softOptions = new TFSoftOptions(state, messages, owner);
     windows.parGen = new TFParGen(state, messages, owner);
     windows.boot = new TFBoot(state, messages, owner);

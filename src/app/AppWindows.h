@@ -4,6 +4,7 @@ class MessageService;
 class QWidget;
 class TFAbout;
 class TFBoot;
+class TFDuplicate;
 class TFNew_Project;
 class TFOpenConf;
 class TFParGen;
@@ -18,6 +19,7 @@ struct AppWindows
     TFAbout* about = nullptr;
     TFNew_Project* newProject = nullptr;
     TFOpenConf* openConf = nullptr;
+    TFDuplicate* duplicate = nullptr;
     TFSoftOptions* softOptions = nullptr;
     TFBoot* boot = nullptr;
     TFParGen* parGen = nullptr;

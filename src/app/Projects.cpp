@@ -6,21 +6,28 @@
 #include <QDir>
 #include <QFileInfo>
 
-int Create_New_Configuration(Shared_State& state, const QString& name)
+int Make_Configuration_Folder(const QString& projectsFolder, const QString& name)
 {
     if (name.isEmpty())
         return 107;
     if (!isPortableFolderName(name))
         return 105;
-    const QString folder = joinPath(state.Projects_Folder, name);
-    if (QFileInfo(folder).isDir() || Search_Open_Conf(Load_Existing_Configuration(state.Projects_Folder), name) >= 0)
+    const QString folder = joinPath(projectsFolder, name);
+    if (QFileInfo(folder).isDir() || Search_Open_Conf(Load_Existing_Configuration(projectsFolder), name) >= 0)
         return 106;
     if (!QDir().mkdir(folder))
         return 105;
     // A missing bin folder shows later, when the bank files cannot be written.
     QDir().mkpath(joinPath(folder, QStringLiteral("bin")));
-    Set_Active_Configuration(state, name);
     return 0;
+}
+
+int Create_New_Configuration(Shared_State& state, const QString& name)
+{
+    const int refused = Make_Configuration_Folder(state.Projects_Folder, name);
+    if (refused == 0)
+        Set_Active_Configuration(state, name);
+    return refused;
 }
 
 void Set_Active_Configuration(Shared_State& state, const QString& name)

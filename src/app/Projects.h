@@ -5,6 +5,10 @@
 
 struct Shared_State;
 
+// Creates the folder <projectsFolder>/<name> of a configuration with its bin
+// folder. Returns 0, or the message index as Create_New_Configuration does.
+int Make_Configuration_Folder(const QString& projectsFolder, const QString& name);
+
 // Creates the configuration <Projects_Folder>/<name> with its bin folder and
 // makes it active. Returns 0 on success, or the index of the message text:
 // 107 for an empty name, 106 when the folder already exists (also when it

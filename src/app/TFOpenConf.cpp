@@ -3,6 +3,7 @@
 #include "app/Icons.h"
 #include "app/Projects.h"
 #include "app/SharedState.h"
+#include "app/TFCompare.h"
 #include "app/UiKit.h"
 
 #include <QHBoxLayout>
@@ -27,7 +28,9 @@ TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), 
     Btn_OK = uikit::makeButton(this, QStringLiteral("Btn_OK"), programIcon(IconKind::Ok));
     Btn_Cancel = uikit::makeButton(this, QStringLiteral("Btn_Cancel"), programIcon(IconKind::Cancel));
     Btn_OK->setDefault(true);
-    QWidget* P_Button = uikit::makeButtonBar(this, {}, {Btn_OK, Btn_Cancel});
+    Btn_Compare = uikit::makeButton(this, QStringLiteral("Btn_Compare"), programIcon(IconKind::DataMap));
+    Btn_Compare->setAutoDefault(false);
+    QWidget* P_Button = uikit::makeButtonBar(this, {Btn_Compare}, {Btn_OK, Btn_Cancel});
 
     // The list takes every pixel the user gives the window.
     auto* body = new QVBoxLayout;
@@ -49,6 +52,7 @@ TFOpenConf::TFOpenConf(Shared_State& state, QWidget* parent) : QDialog(parent), 
     connect(ListBox1, &QListWidget::itemActivated, this, &QDialog::accept);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_Compare, &QPushButton::clicked, this, &TFOpenConf::Btn_CompareClick);
 
     L_SW_Code->setText(Shared_State::SW_Code);
     Set_Lang();
@@ -67,6 +71,22 @@ void TFOpenConf::Set_Lang()
     uikit::setHint(ListBox1, texts.text(205));
     uikit::setHint(Btn_OK, texts.text(206));
     uikit::setHint(Btn_Cancel, texts.text(207));
+    uikit::setCaption(Btn_Compare, texts.text(1825));
+    uikit::setHint(Btn_Compare, texts.text(1826));
+}
+
+void TFOpenConf::Btn_CompareClick()
+{
+    if (SL.isEmpty())
+        return;
+    const QString a = Name_Conf.isEmpty() ? SL.first() : Name_Conf;
+    // The other side: the open configuration when another one is chosen,
+    // else the next one of the list.
+    QString b = m_state.Conf_Name;
+    if (b.isEmpty() || b == a || !SL.contains(b))
+        b = SL.value((SL.indexOf(a) + 1) % SL.size());
+    TFCompare window(m_state, SL, a, b, this);
+    window.exec();
 }
 
 void TFOpenConf::FormShow()

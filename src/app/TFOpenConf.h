@@ -19,6 +19,9 @@ public:
 
     void Set_Lang();
     QString Name_Conf;
+    // Compare with...: the selected configuration and another one, in a
+    // window of their differences.
+    void Btn_CompareClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,6 +36,7 @@ private:
     QLabel* L_SW_Desc = nullptr;
     QLabel* Label1 = nullptr;
     QListWidget* ListBox1 = nullptr;
+    QPushButton* Btn_Compare = nullptr;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 };

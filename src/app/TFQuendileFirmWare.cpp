@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/SharedState.h"
 #include "app/StartUp.h"
+#include "app/TFDuplicate.h"
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "app/UiKit.h"
@@ -46,6 +47,8 @@ namespace {
 constexpr int kFirstCheckMs = 60000;
 constexpr int kLaterChecksMs = 7200000;
 constexpr int kStepButtonWidth = 236;
+constexpr int kStepOneButtonWidth = 206;
+constexpr int kDuplicateButtonWidth = 140;
 
 // The maker's address reads as part of the window (grey, bold); the update
 // link must stand out as something to click (link colour, underlined).
@@ -169,6 +172,7 @@ void TFQuendileFirmWare::buildControls()
     }
     Btn_New = uikit::makeButton(this, QStringLiteral("Btn_New"), programIcon(IconKind::NewConfiguration));
     Btn_Open = uikit::makeButton(this, QStringLiteral("Btn_Open"), programIcon(IconKind::OpenConfiguration));
+    Btn_Duplicate = uikit::makeButton(this, QStringLiteral("Btn_Duplicate"), programIcon(IconKind::CopyRow));
     Btn_Prm_Gen = uikit::makeButton(this, QStringLiteral("Btn_Prm_Gen"), programIcon(IconKind::Communication));
     Btn_S7_Protocol_Access =
         uikit::makeButton(this, QStringLiteral("Btn_S7_Protocol_Access"), programIcon(IconKind::S7Access));
@@ -176,6 +180,10 @@ void TFQuendileFirmWare::buildControls()
     Btn_CreateBin = uikit::makeButton(this, QStringLiteral("Btn_CreateBin"), programIcon(IconKind::UpdateDevice));
     for (QPushButton* button : {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_Report, Btn_CreateBin})
         button->setFixedSize(kStepButtonWidth, 38);
+    // Step 1 holds three buttons in the width of the others' two and a half.
+    for (QPushButton* button : {Btn_New, Btn_Open})
+        button->setFixedSize(kStepOneButtonWidth, 38);
+    Btn_Duplicate->setFixedSize(kDuplicateButtonWidth, 38);
 
     L_Brelvo = new QLabel(this);
     L_Brelvo->setObjectName(QStringLiteral("L_Brelvo"));
@@ -186,8 +194,8 @@ void TFQuendileFirmWare::buildControls()
     L_Brelvo->setAccessibleName(makerSiteText());
     connect(L_Brelvo, &QLabel::linkActivated, this, [this] { L_BrelvoClick(); });
 
-    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_Report, Btn_CreateBin,
-                                Btn_Info, Btn_Opz, Btn_Close})
+    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Duplicate, Btn_Prm_Gen, Btn_S7_Protocol_Access, Btn_Report,
+                                Btn_CreateBin, Btn_Info, Btn_Opz, Btn_Close})
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
 
     Timer_Update = new QTimer(this);
@@ -230,7 +238,7 @@ void TFQuendileFirmWare::buildControls()
             line->addWidget(trailing, 0, Qt::AlignBottom);
         rows->addLayout(line, row, 1);
     };
-    addStep(1, {Btn_New, Btn_Open});
+    addStep(1, {Btn_New, Btn_Open, Btn_Duplicate});
     addStep(2, {Btn_Prm_Gen});
     addStep(3, {Btn_S7_Protocol_Access, Btn_Report});
     addStep(4, {Btn_CreateBin}, L_Brelvo);
@@ -312,6 +320,8 @@ void TFQuendileFirmWare::Btn_Click(QObject* Sender)
         Create_New_Project();
     } else if (Sender == Btn_Open) {
         Open_Project();
+    } else if (Sender == Btn_Duplicate && m_state.configurationActive()) {
+        Duplicate_Project();
     } else if (Sender == Btn_Close) {
         close();
     } else if (Sender == Btn_Info) {
@@ -344,6 +354,16 @@ void TFQuendileFirmWare::Create_New_Project()
     if (!w.newProject)
         return;
     if (w.newProject->exec() == QDialog::Accepted)
+        showStatusLines();
+}
+
+void TFQuendileFirmWare::Duplicate_Project()
+{
+    const AppWindows& w = windows();
+
+    if (!w.duplicate || !w.duplicate->FormShow())
+        return;
+    if (w.duplicate->exec() == QDialog::Accepted)
         showStatusLines();
 }
 
@@ -445,6 +465,8 @@ void TFQuendileFirmWare::Set_Lang()
     uikit::setHint(Btn_New, texts.text(22));
     uikit::setCaption(Btn_Open, texts.text(16));
     uikit::setHint(Btn_Open, texts.text(23));
+    uikit::setCaption(Btn_Duplicate, texts.text(1810));
+    uikit::setHint(Btn_Duplicate, texts.text(1811));
     uikit::setCaption(Btn_Prm_Gen, texts.text(20));
     uikit::setHint(Btn_Prm_Gen, texts.text(24));
     uikit::setCaption(Btn_S7_Protocol_Access, texts.text(21));
@@ -479,6 +501,8 @@ void TFQuendileFirmWare::Change_Language()
         w.newProject->Set_Lang();
     if (w.openConf)
         w.openConf->Set_Lang();
+    if (w.duplicate)
+        w.duplicate->Set_Lang();
     if (w.softOptions)
         w.softOptions->Set_Lang();
     if (w.boot)

@@ -56,6 +56,8 @@ public:
     void Btn_Click(QObject* Sender);
     void Create_New_Project();
     void Open_Project();
+    // A new configuration from the active one (Step 1's Duplicate).
+    void Duplicate_Project();
     void Update_Device();
     // Asks where to save a report of the active configuration (PDF or HTML),
     // writes it, names it in the status frame and shows it with the system's
@@ -113,6 +115,7 @@ private:
     QList<QLabel*> L_Steps; // L_Step_1 .. L_Step_8; 5 to 8 stay hidden
     QPushButton* Btn_New = nullptr;
     QPushButton* Btn_Open = nullptr;
+    QPushButton* Btn_Duplicate = nullptr;
     QPushButton* Btn_Prm_Gen = nullptr;
     QPushButton* Btn_S7_Protocol_Access = nullptr;
     QPushButton* Btn_Report = nullptr;

@@ -43,6 +43,8 @@ int runImportCommand(const QStringList& args, CliStreams io);
 int runLayoutCommand(const QStringList& args, CliStreams io);
 int runImportDbCommand(const QStringList& args, CliStreams io);
 int runPlcTestCommand(const QStringList& args, CliStreams io);
+int runDiffCommand(const QStringList& args, CliStreams io);
+int runDuplicateCommand(const QStringList& args, CliStreams io);
 // Runs before this program makes its application object: the report module
 // makes one of its own.
 int runReportCommand(int argc, char* argv[]);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace {
 const char* const kUsage = R"(gc20417-cli - command-line access to the GC20417 configurator
 
 usage:
-  gc20417-cli compile DIR             compile the configuration in DIR
+  gc20417-cli compile DIR...          compile the configuration in DIR
                                       (ParGen.xml, S7_Protocol.xml) into
                                       DIR/bin/bank1.bin and DIR/bin/bank2.bin,
                                       exactly as the Update Device step does;
@@ -22,12 +23,12 @@ usage:
                                       cannot be loaded or compiled, or when
                                       another compile or save of DIR keeps it
                                       for more than 5 seconds
-  gc20417-cli validate DIR            check DIR as the editing windows do:
+  gc20417-cli validate DIR...         check DIR as the editing windows do:
                                       exit 0 when both files pass; exit 1 and
                                       print the first failure as the window
                                       shows it; exit 2 when a file cannot be
                                       loaded
-  gc20417-cli check [--json] DIR      check where the rules of DIR, as the
+  gc20417-cli check [--json] DIR...   check where the rules of DIR, as the
                                       compile gives them, place their values
                                       in the converter's data arrays (1500
                                       bytes for read rules, 1500 for write
@@ -172,6 +173,41 @@ usage:
                                       Exit 0 when every rule was read, 1 when
                                       any was not, 2 for wrong usage or a file
                                       that cannot be loaded
+  gc20417-cli duplicate SRC DST [--replace OLD=NEW]... [--device-name NAME]
+                                      make the configuration folder DST (its
+                                      parent must exist; New Configuration's
+                                      name rules; an existing one is refused)
+                                      from SRC: ParGen.xml and S7_Protocol.xml
+                                      as the editors save them, not bin (the
+                                      images are made at the next update).
+                                      Each --replace changes every field that
+                                      holds exactly the address OLD (blanks
+                                      around it aside; a rule's PLC address,
+                                      or the converter's own addresses, whose
+                                      four octets count as one) into NEW, an
+                                      IPv4 address; --device-name sets the
+                                      device name. The copy must pass the
+                                      editors' checks. Exit 1, writing
+                                      nothing, when an OLD occurs nowhere or
+                                      anything is refused
+  gc20417-cli diff A B [--json]       print the differences between two
+                                      configuration folders, two ParGen.xml
+                                      or two S7_Protocol.xml files (an empty
+                                      file counts as defaults or fresh
+                                      lists, as version control passes for an
+                                      added or removed file): parameters by
+                                      name, rules by list and row within each
+                                      list's extent. One line per difference:
+                                        ParGen.xml  S7_Protocol_IP3: 0 -> 1
+                                        read row 12  PLC_Add: 20 -> 24
+                                        write row 3  (only in B)
+                                      --json
+                                      prints {"changes": [{"file", "list",
+                                      "row", "field", "a", "b"}]}, a rule on
+                                      one side only as one change per field
+                                      with the other side null. Exit 0 when
+                                      equal, 1 when they differ, 2 when a
+                                      file cannot be loaded or for wrong usage
   gc20417-cli texts [LANGUAGE_FILE]   print the text table as a JSON array of
                                       2900 strings (index = position): the
                                       built-in English texts, overwritten by
@@ -190,9 +226,55 @@ option of every command:
                                       (~/.local/share/gc20417,
                                       %APPDATA%\gc20417)
 
+compile, validate and check take several folders: each is done in turn,
+its name before every line it prints (check --json: {"folders": [{"folder",
+"exit", "result"}]}), and the exit code is the worst of them.
+
 exit codes: 0 success, 1 failure, 2 wrong usage (validate and check: 2 also
 when a file cannot be loaded)
 )";
+
+// Runs command once per folder when several are given, each folder's name
+// before each line it prints; the exit code is the worst of them. With
+// --json, one object: {"folders": [{"folder", "exit", "result"}]}, result the
+// command's own JSON (or null).
+int runForEachFolder(int (*command)(const QStringList&, CliStreams), const QStringList& args, CliStreams io)
+{
+    QStringList options;
+    QStringList folders;
+    for (const QString& arg : args)
+        (arg.startsWith(QStringLiteral("--")) ? options : folders) << arg;
+    if (folders.size() <= 1)
+        return command(args, io);
+    const bool json = options.contains(QStringLiteral("--json"));
+    int worst = 0;
+    if (json)
+        io.out << "{\"folders\": [";
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        QString out;
+        QString err;
+        QTextStream outStream(&out);
+        QTextStream errStream(&err);
+        const int code = command(options + QStringList{folders[i]}, {outStream, errStream});
+        outStream.flush();
+        errStream.flush();
+        worst = std::max(worst, code);
+        const QString name = shownPath(folders[i]);
+        if (json) {
+            io.out << (i == 0 ? "\n  " : ",\n  ") << "{\"folder\": " << shownJsonString(folders[i])
+                   << ", \"exit\": " << code
+                   << ", \"result\": " << (out.trimmed().isEmpty() ? QStringLiteral("null") : out.trimmed()) << '}';
+        } else {
+            for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+                io.out << name << ": " << line << '\n';
+        }
+        for (const QString& line : err.split(u'\n', Qt::SkipEmptyParts))
+            io.err << name << ": " << line << '\n';
+    }
+    if (json)
+        io.out << "\n]}\n";
+    return worst;
+}
 
 } // namespace
 
@@ -231,11 +313,11 @@ int main(int argc, char* argv[])
     if (command == QStringLiteral("texts"))
         return runTextsCommand(args, io);
     if (command == QStringLiteral("compile"))
-        return runCompileCommand(args, io);
+        return runForEachFolder(runCompileCommand, args, io);
     if (command == QStringLiteral("validate"))
-        return runValidateCommand(args, io);
+        return runForEachFolder(runValidateCommand, args, io);
     if (command == QStringLiteral("check"))
-        return runCheckCommand(args, io);
+        return runForEachFolder(runCheckCommand, args, io);
     if (command == QStringLiteral("inspect"))
         return runInspectCommand(args, io);
     if (command == QStringLiteral("job"))
@@ -250,6 +332,10 @@ int main(int argc, char* argv[])
         return runImportDbCommand(args, io);
     if (command == QStringLiteral("plc-test"))
         return runPlcTestCommand(args, io);
+    if (command == QStringLiteral("diff"))
+        return runDiffCommand(args, io);
+    if (command == QStringLiteral("duplicate"))
+        return runDuplicateCommand(args, io);
 
     err << "gc20417-cli: unknown command '" << shownText(command) << "'\n\n" << kUsage;
     return 2;

@@ -220,18 +220,56 @@ RangeEdit fillDown(EditableTable& table, const std::vector<CellPos>& selection)
     return edit;
 }
 
-std::vector<CellPos> findCells(const EditableTable& table, QStringView needle)
+bool cellMatches(const EditableTable& table, const CellPos& cell, QStringView needle, FindOptions options)
+{
+    if (needle.isEmpty() || cell.row < 1 || cell.row >= table.rowCount() || cell.column < 1 ||
+        cell.column >= table.columnCount())
+        return false;
+    const Qt::CaseSensitivity sensitivity = options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString& text = table.cell(cell.row, cell.column);
+    if (options.wholeCell)
+        return QStringView(text).compare(needle, sensitivity) == 0;
+    // A check box shows no text to find a part of.
+    return table.editorKind(cell.column) != EditorKind::CheckBox && text.contains(needle, sensitivity);
+}
+
+std::vector<CellPos> findCells(const EditableTable& table, QStringView needle, FindOptions options)
 {
     std::vector<CellPos> found;
     if (needle.isEmpty())
         return found;
     for (int row = 1; row < table.rowCount(); ++row) {
         for (int column = 1; column < table.columnCount(); ++column) {
-            if (table.editorKind(column) == EditorKind::CheckBox)
-                continue;
-            if (table.cell(row, column).contains(needle, Qt::CaseInsensitive))
+            if (cellMatches(table, {row, column}, needle, options))
                 found.push_back({row, column});
         }
     }
     return found;
+}
+
+QString replacedText(const QString& text, QStringView needle, const QString& replacement, FindOptions options)
+{
+    if (options.wholeCell)
+        return replacement;
+    QString result = text;
+    return result.replace(needle.toString(), replacement, options.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+ReplaceEdit replaceInCells(EditableTable& table, const std::vector<CellPos>& cells, QStringView needle,
+                           const QString& replacement, FindOptions options)
+{
+    std::vector<CellText> planned;
+    for (const CellPos& cell : cells) {
+        if (!cellMatches(table, cell, needle, options))
+            continue;
+        const QString& before = table.cell(cell.row, cell.column);
+        QString after = replacedText(before, needle, replacement, options);
+        if (after != before)
+            planned.push_back({cell, std::move(after)});
+    }
+    ReplaceEdit result;
+    result.edit = writeCheckedCells(table, planned);
+    if (!result.edit.refusal)
+        result.changed = int(planned.size());
+    return result;
 }

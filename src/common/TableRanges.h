@@ -81,9 +81,37 @@ RangeEdit pasteIntoCells(EditableTable& table, const std::vector<CellPos>& cells
 // the cell above it instead.
 RangeEdit fillDown(EditableTable& table, const std::vector<CellPos>& selection);
 
-// The data cells, row by row, whose text holds the needle in any letter case;
-// check boxes and row numbers are not searched. An empty needle finds nothing.
-std::vector<CellPos> findCells(const EditableTable& table, QStringView needle);
+// How a text is looked for: anywhere in a cell or as the whole cell, in any
+// letter case or in the needle's own.
+struct FindOptions
+{
+    bool wholeCell = false;
+    bool matchCase = false;
+};
+
+// The data cells, row by row, whose text holds the needle (in any letter case
+// unless options say otherwise); row numbers are not searched, check boxes
+// only for a whole cell ("Y", "N"). An empty needle finds nothing.
+std::vector<CellPos> findCells(const EditableTable& table, QStringView needle, FindOptions options = {});
+
+// Whether the cell's text matches the needle as findCells matches it.
+bool cellMatches(const EditableTable& table, const CellPos& cell, QStringView needle, FindOptions options);
+
+// A cell's text with the needle replaced: the whole text, or every place
+// that holds the needle.
+QString replacedText(const QString& text, QStringView needle, const QString& replacement, FindOptions options);
+
+// Replaces the needle in those of the cells that match it, every text checked
+// as a paste checks it (a list cell takes only its entries, a check box only
+// yes or no): at the first refusal nothing is written. changed counts the
+// cells whose text changed.
+struct ReplaceEdit
+{
+    RangeEdit edit;
+    int changed = 0;
+};
+ReplaceEdit replaceInCells(EditableTable& table, const std::vector<CellPos>& cells, QStringView needle,
+                           const QString& replacement, FindOptions options);
 
 // The selected cells of each column, top to bottom, columns left to right;
 // cells outside the data are dropped.

@@ -584,6 +584,52 @@ static const EnglishText kEnglishTexts[] = {
     {1785, "How long to wait for each PLC to connect and to answer, in milliseconds"},
     {1786, "One line per enabled rule: click a line to go to its row"},
     {1787, "Close"},
+    // A configuration made from another.
+    {1790, "The configuration %1 cannot be read: %2"},
+    {1791, "No field of the configuration holds the address %1."},
+    {1792, "%1 is no IPv4 address (four numbers from 0 to 255, as 192.168.1.10)."},
+    {1793, "The new configuration would not pass the checks: %1"},
+    {1794, "The folder %1 does not exist."},
+    {1795, "The new configuration could not be written: %1"},
+    {1796, "The device name may have at most %1 characters."},
+    // Find and replace in the S7 access editor.
+    {1800, "Replace..."},
+    {1801, "Replace with"},
+    {1802, "Whole cell"},
+    {1803, "Match case"},
+    {1804, "Replace"},
+    {1805, "Replace the text in the current cell when it matches, then go to the next match"},
+    {1806, "Replace All"},
+    {1807, "Replace the text in every matching cell of the selection, or of the whole list when no more than one "
+           "cell is selected: one step of Undo"},
+    {1808, "%1 cells changed."},
+    // Duplicate.
+    {1810, "Duplicate..."},
+    {1811, "Make a new configuration from the open one, with new addresses"},
+    {1812, "Duplicate Configuration"},
+    {1813, "A new configuration from the open one, with new addresses"},
+    {1814, "Addresses of the configuration"},
+    {1815, "Address"},
+    {1816, "Fields"},
+    {1817, "New Address"},
+    {1818, "Type a new address beside each address to change: every field holding it takes the new one; an empty "
+           "cell keeps the address"},
+    {1819, "Make the new configuration and open it"},
+    {1820, "Close without making a configuration"},
+    // Compare.
+    {1825, "Compare with..."},
+    {1826, "Compare the configuration selected in the list with another one"},
+    {1827, "Compare Configurations"},
+    {1828, "The differences between two configurations: parameters by name, rules by list and row"},
+    {1829, "Compare"},
+    {1830, "with"},
+    {1831, "File"},
+    {1832, "List"},
+    {1833, "Row"},
+    {1834, "Field"},
+    {1835, "%1 differences"},
+    {1836, "The two configurations are the same."},
+    {1837, "(none)"},
 };
 
 std::span<const EnglishText> englishTexts()

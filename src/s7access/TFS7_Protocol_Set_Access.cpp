@@ -160,6 +160,9 @@ TFS7_Protocol_Set_Access::TFS7_Protocol_Set_Access(Shared_State& state, MessageS
     connect(P_Find, &S7FindBar::nextRequested, this, &TFS7_Protocol_Set_Access::findNext);
     connect(P_Find, &S7FindBar::previousRequested, this, &TFS7_Protocol_Set_Access::findPrevious);
     connect(P_Find, &S7FindBar::closed, this, [this] { grid(activeList())->setFocus(); });
+    connect(P_Find, &S7FindBar::optionsChanged, this, [this] { findFrom(true, true); });
+    connect(P_Find, &S7FindBar::replaceRequested, this, &TFS7_Protocol_Set_Access::replaceCurrent);
+    connect(P_Find, &S7FindBar::replaceAllRequested, this, &TFS7_Protocol_Set_Access::replaceAll);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         if (P_Find->isVisible())
             updateFindCount();
@@ -314,6 +317,7 @@ void TFS7_Protocol_Set_Access::Set_Lang()
                                                 {m_fillDown, Text_Fill_Down},
                                                 {m_fillSeries, Text_Fill_Series},
                                                 {m_find, Text_Find},
+                                                {m_replace, Text_Replace_Command},
                                                 {m_findNext, Text_Find_Next},
                                                 {m_findPrevious, Text_Find_Previous},
                                                 {m_deleteRow, 1204},
@@ -330,6 +334,9 @@ void TFS7_Protocol_Set_Access::Set_Lang()
     uikit::setHint(Btn_PasteRow, hintWithShortcut(1213, m_pasteRow));
     P_Find->setTexts(texts.text(Text_Find_Placeholder), texts.text(Text_Find_Previous_Hint),
                      texts.text(Text_Find_Next_Hint), texts.text(Text_Find_Close_Hint));
+    P_Find->setReplaceTexts(texts.text(Text_Replace_Placeholder), texts.text(Text_Whole_Cell),
+                            texts.text(Text_Match_Case), texts.text(Text_Replace), texts.text(Text_Replace_Hint),
+                            texts.text(Text_Replace_All), texts.text(Text_Replace_All_Hint));
     PageControl1->setTabText(Read_Tab, texts.text(1214));
     PageControl1->setTabText(Write_Tab, texts.text(1215));
     ACG_S7_Read->setAccessibleName(texts.text(1214));
@@ -666,6 +673,8 @@ void TFS7_Protocol_Set_Access::buildEditActions()
     m_findNext = makeAction(QStringLiteral("Act_FindNext"), {K(Qt::Key_F3)}, &TFS7_Protocol_Set_Access::findNext);
     m_findPrevious = makeAction(QStringLiteral("Act_FindPrevious"), {K(Qt::SHIFT | Qt::Key_F3)},
                                 &TFS7_Protocol_Set_Access::findPrevious);
+    m_replace =
+        makeAction(QStringLiteral("Act_Replace"), {K(Qt::CTRL | Qt::Key_H)}, &TFS7_Protocol_Set_Access::openReplace);
     m_deleteRow = makeAction(QStringLiteral("Act_DelRow"), {K(Qt::CTRL | Qt::Key_Delete)},
                              &TFS7_Protocol_Set_Access::Btn_DelRowClick);
     m_insertRow = makeAction(QStringLiteral("Act_InsRow"), {K(Qt::CTRL | Qt::Key_Insert)},
@@ -681,8 +690,8 @@ void TFS7_Protocol_Set_Access::buildEditActions()
     const QList<QAction*> cellActions = {m_undo, m_redo, m_cut, m_copy, m_paste, m_empty, m_fillDown, m_fillSeries};
     for (QAction* action : cellActions)
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    const QList<QAction*> windowActions = {m_find,      m_findNext, m_findPrevious, m_deleteRow,
-                                           m_insertRow, m_copyRow,  m_pasteRow};
+    const QList<QAction*> windowActions = {m_find,      m_findNext,  m_findPrevious, m_replace,
+                                           m_deleteRow, m_insertRow, m_copyRow,      m_pasteRow};
     for (QAction* action : windowActions) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
@@ -694,9 +703,9 @@ void TFS7_Protocol_Set_Access::buildEditActions()
         line->setSeparator(true);
         return line;
     };
-    const QList<QAction*> menu = {m_undo,      m_redo,      separator(), m_cut,        m_copy,      m_paste,
-                                  m_empty,     separator(), m_fillDown,  m_fillSeries, separator(), m_find,
-                                  separator(), m_insertRow, m_deleteRow, m_copyRow,    m_pasteRow};
+    const QList<QAction*> menu = {m_undo,    m_redo,      separator(), m_cut,        m_copy,      m_paste,
+                                  m_empty,   separator(), m_fillDown,  m_fillSeries, separator(), m_find,
+                                  m_replace, separator(), m_insertRow, m_deleteRow,  m_copyRow,   m_pasteRow};
     // Built here rather than by Qt, so that the menu shows the commands'
     // hints (Fill Series says which rule each column follows).
     for (S7GridView* view : {ACG_S7_Read, ACG_S7_Write}) {
@@ -885,6 +894,57 @@ void TFS7_Protocol_Set_Access::openFind()
     updateFindCount();
 }
 
+void TFS7_Protocol_Set_Access::openReplace()
+{
+    P_Find->open(true);
+    updateFindCount();
+}
+
+void TFS7_Protocol_Set_Access::replaceCurrent()
+{
+    if (!P_Find->isVisible() || P_Find->text().isEmpty() || !finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    const QModelIndex current = grid(kind)->currentIndex();
+    const CellPos here = current.isValid() ? CellPos{S7GridModel::tableRow(current), current.column()} : CellPos{};
+    if (cellMatches(m_rules.list(kind), here, P_Find->text(), P_Find->options())) {
+        ReplaceEdit replaced;
+        {
+            const TableHistory::Step step(gridModel(kind)->history());
+            replaced =
+                replaceInCells(m_rules.list(kind), {here}, P_Find->text(), P_Find->replacement(), P_Find->options());
+        }
+        if (replaced.edit.refusal) {
+            showRangeEdit(kind, replaced.edit);
+            return;
+        }
+        gridModel(kind)->rowsChanged(replaced.edit.area.rows());
+    }
+    findFrom(true);
+}
+
+void TFS7_Protocol_Set_Access::replaceAll()
+{
+    if (!P_Find->isVisible() || P_Find->text().isEmpty() || !finishEditing())
+        return;
+    const S7ListKind kind = activeList();
+    std::vector<CellPos> cells = selectedCells(kind);
+    if (cells.size() <= 1)
+        cells = findCells(m_rules.list(kind), P_Find->text(), P_Find->options());
+    ReplaceEdit replaced;
+    {
+        const TableHistory::Step step(gridModel(kind)->history());
+        replaced = replaceInCells(m_rules.list(kind), cells, P_Find->text(), P_Find->replacement(), P_Find->options());
+    }
+    if (replaced.edit.refusal) {
+        showRangeEdit(kind, replaced.edit);
+        return;
+    }
+    gridModel(kind)->rowsChanged(replaced.edit.area.rows());
+    showNote(m_state.Text_Table.text(Text_Cells_Replaced).arg(replaced.changed));
+    updateFindCount();
+}
+
 void TFS7_Protocol_Set_Access::findNext()
 {
     findFrom(true);
@@ -904,7 +964,7 @@ void TFS7_Protocol_Set_Access::findFrom(bool forward, bool includeCurrent)
     if (!finishEditing())
         return;
     const S7ListKind kind = activeList();
-    const std::vector<CellPos> found = findCells(m_rules.list(kind), P_Find->text());
+    const std::vector<CellPos> found = findCells(m_rules.list(kind), P_Find->text(), P_Find->options());
     if (found.empty()) {
         updateFindCount();
         return;
@@ -943,7 +1003,7 @@ void TFS7_Protocol_Set_Access::findFrom(bool forward, bool includeCurrent)
 void TFS7_Protocol_Set_Access::updateFindCount()
 {
     const S7ListKind kind = activeList();
-    const std::vector<CellPos> found = findCells(m_rules.list(kind), P_Find->text());
+    const std::vector<CellPos> found = findCells(m_rules.list(kind), P_Find->text(), P_Find->options());
     const QModelIndex current = grid(kind)->currentIndex();
     int at = 0;
     if (current.isValid()) {

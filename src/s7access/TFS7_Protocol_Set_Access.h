@@ -68,6 +68,13 @@ public:
     void fillSeries();
     void openFind();
     void findNext();
+    // Find and replace (Ctrl+H): the find bar with its replacement. Replace
+    // changes the current cell when it matches, then goes to the next match;
+    // Replace All changes every match of the selection (of the whole list
+    // when no more than one cell is selected) as one step of Undo.
+    void openReplace();
+    void replaceCurrent();
+    void replaceAll();
     void findPrevious();
     void exportCsv();
     void importCsv();
@@ -202,6 +209,7 @@ private:
     QAction* m_find = nullptr;
     QAction* m_findNext = nullptr;
     QAction* m_findPrevious = nullptr;
+    QAction* m_replace = nullptr;
     QAction* m_deleteRow = nullptr;
     QAction* m_insertRow = nullptr;
     QAction* m_copyRow = nullptr;
@@ -249,3 +257,12 @@ inline constexpr int Text_Csv_Replace_Read = 1382;  // %1 rules held, %2 rules o
 inline constexpr int Text_Csv_Replace_Write = 1383; // the same for the write list
 inline constexpr int Text_Csv_Rows_Read = 1384;     // %1 rows, %2 the file
 inline constexpr int Text_Csv_Read_As_Windows1252 = 1385;
+inline constexpr int Text_Replace_Command = 1800;
+inline constexpr int Text_Replace_Placeholder = 1801;
+inline constexpr int Text_Whole_Cell = 1802;
+inline constexpr int Text_Match_Case = 1803;
+inline constexpr int Text_Replace = 1804;
+inline constexpr int Text_Replace_Hint = 1805;
+inline constexpr int Text_Replace_All = 1806;
+inline constexpr int Text_Replace_All_Hint = 1807;
+inline constexpr int Text_Cells_Replaced = 1808; // %1 cells changed

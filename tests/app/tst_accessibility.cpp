@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 #include "app/Projects.h"
+#include "app/TFCompare.h"
 #include "app/TFNew_Project.h"
 #include "app/TFOpenConf.h"
 #include "datamap/DataMapWindow.h"
@@ -78,7 +79,7 @@ void TestAccessibility::everyControlHasAName()
     guitest::Program program;
     program.start();
     const QList<QWidget*> windows = program.showEveryWindow();
-    QCOMPARE(windows.size(), 9);
+    QCOMPARE(windows.size(), 11);
     for (QWidget* window : std::as_const(windows)) {
         QVERIFY(window);
         const QStringList nameless = namelessControls(window);
@@ -108,13 +109,27 @@ void TestAccessibility::noCaptionIsClippedInAnyLanguage()
     program.window->Change_Language();
     program.window->show();
     const AppWindows& w = program.window->windows();
-    const QList<QWidget*> windows = {program.window.get(), w.about, w.newProject, w.openConf,
-                                     w.softOptions,        w.boot,  w.parGen,     w.s7Access};
+    w.s7Access->Btn_TestPlcClick();
+    TFCompare compare(program.state, {QStringLiteral("Line 1")}, QStringLiteral("Line 1"), QStringLiteral("Line 1"),
+                      program.window.get());
+    const QList<QWidget*> windows = {program.window.get(),
+                                     w.about,
+                                     w.newProject,
+                                     w.openConf,
+                                     w.duplicate,
+                                     &compare,
+                                     w.softOptions,
+                                     w.boot,
+                                     w.parGen,
+                                     w.s7Access,
+                                     w.s7Access->plcTestWindow()};
     QStringList clipped;
     QSet<QString> measuredButtons;
     for (QWidget* window : windows) {
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        if (window == w.s7Access)
+            w.s7Access->openReplace(); // the bar with every control of find and replace
         QCoreApplication::processEvents();
         const QList<QLabel*> labels = window->findChildren<QLabel*>();
         for (const QLabel* label : labels) {
@@ -160,8 +175,9 @@ void TestAccessibility::noCaptionIsClippedInAnyLanguage()
 
     // The S7 editor's bar holds the most buttons side by side: every one of
     // them was shown with its caption in this language and measured above.
-    for (const char* name : {"Btn_DelRow", "Btn_InsRow", "Btn_CopyRow", "Btn_PasteRow", "Btn_ExportCsv",
-                             "Btn_ImportCsv", "Btn_DataMap", "Btn_OK", "Btn_Cancel"}) {
+    for (const char* name :
+         {"Btn_DelRow", "Btn_InsRow", "Btn_CopyRow", "Btn_PasteRow", "Btn_ExportCsv", "Btn_ImportCsv", "Btn_ImportDb",
+          "Btn_DataMap", "Btn_TestPlc", "Btn_OK", "Btn_Cancel", "Btn_Replace", "Btn_Replace_All"}) {
         const QString button = w.s7Access->objectName() + QLatin1Char('/') + QString::fromLatin1(name);
         QVERIFY2(measuredButtons.contains(button), qPrintable(button));
     }

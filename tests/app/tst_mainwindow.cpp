@@ -733,7 +733,7 @@ void TestMainWindow::everyWindowOpensWithinTheScreen()
     Program program;
     program.start();
     const QList<QWidget*> windows = program.showEveryWindow();
-    QCOMPARE(windows.size(), 9);
+    QCOMPARE(windows.size(), 11);
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(area.width() < 1400 || area.height() < 760);

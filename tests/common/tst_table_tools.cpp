@@ -35,6 +35,8 @@ private Q_SLOTS:
     void fillSeriesRefusalChangesNothing();
 
     void findLooksInTextAndListCells();
+    void replaceInCells_data();
+    void replaceInCells();
 };
 
 namespace {
@@ -574,6 +576,81 @@ void TestTableTools::findLooksInTextAndListCells()
     QVERIFY(findCells(table, u"Y").empty());
     QCOMPARE(findCells(table, u"2"), (std::vector<CellPos>{{5, 2}}));
     QVERIFY(findCells(table, u"").empty());
+}
+
+void TestTableTools::replaceInCells_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<bool>("wholeCell");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QStringList>("expected"); // row 1, 2 and 5 as "check|text|text|list"
+    QTest::addColumn<int>("changed");          // -1: refused
+    QTest::addColumn<int>("refusal");          // the reason when refused
+
+    const int none = -1;
+    QTest::newRow("part, any case") << "level"
+                                    << "Stand" << false << false
+                                    << QStringList{"Y|||", "|Tank Stand||", "|Stand 2||Real"} << 2 << none;
+    QTest::newRow("part, its case") << "level"
+                                    << "Stand" << false << true
+                                    << QStringList{"Y|||", "|Tank LEVEL||", "|Stand 2||Real"} << 1 << none;
+    QTest::newRow("whole cell") << "LEVEL 2"
+                                << "x" << true << false << QStringList{"Y|||", "|Tank LEVEL||", "|x||Real"} << 1
+                                << none;
+    QTest::newRow("whole cell, no part") << "Tank"
+                                         << "x" << true << false
+                                         << QStringList{"Y|||", "|Tank LEVEL||", "|level 2||Real"} << 0 << none;
+    QTest::newRow("list entry") << "Real"
+                                << "Word" << true << true << QStringList{"Y|||", "|Tank LEVEL||", "|level 2||Word"} << 1
+                                << none;
+    QTest::newRow("no list entry") << "Real"
+                                   << "Float" << true << true << QStringList{"Y|||", "|Tank LEVEL||", "|level 2||Real"}
+                                   << -1 << int(CellRefusal::Reason::NotInList);
+    QTest::newRow("check box") << "y"
+                               << "n" << true << false << QStringList{"N|||", "|Tank LEVEL||", "|level 2||Real"} << 1
+                               << none;
+    QTest::newRow("no flag") << "Y"
+                             << "maybe" << true << true << QStringList{"Y|||", "|Tank LEVEL||", "|level 2||Real"} << -1
+                             << int(CellRefusal::Reason::NotAFlag);
+    QTest::newRow("part of a check box") << "Y"
+                                         << "N" << false << true
+                                         << QStringList{"Y|||", "|Tank LEVEL||", "|level 2||Real"} << 0 << none;
+}
+
+// Find and replace as the editor's Replace All does it over a whole table.
+void TestTableTools::replaceInCells()
+{
+    QFETCH(QString, needle);
+    QFETCH(QString, replacement);
+    QFETCH(bool, wholeCell);
+    QFETCH(bool, matchCase);
+    QFETCH(QStringList, expected);
+    QFETCH(int, changed);
+    QFETCH(int, refusal);
+
+    EditableTable table = smallTable();
+    table.setCell(1, 1, QStringLiteral("Y"));
+    table.setCell(2, 2, QStringLiteral("Tank LEVEL"));
+    table.setCell(5, 2, QStringLiteral("level 2"));
+    table.setCell(5, 4, QStringLiteral("Real"));
+    const FindOptions options{wholeCell, matchCase};
+    const ReplaceEdit edit = ::replaceInCells(table, findCells(table, needle, options), needle, replacement, options);
+    QStringList shown;
+    for (const int row : {1, 2, 5}) {
+        QStringList line;
+        for (int column = 1; column < table.columnCount(); ++column)
+            line << table.cell(row, column);
+        shown << line.join(u'|');
+    }
+    QCOMPARE(shown, expected);
+    if (changed < 0) {
+        QVERIFY(edit.edit.refusal);
+        QCOMPARE(int(edit.edit.refusal->reason), refusal);
+    } else {
+        QVERIFY(!edit.edit.refusal);
+        QCOMPARE(edit.changed, changed);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTableTools)

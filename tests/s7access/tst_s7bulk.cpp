@@ -3,10 +3,12 @@
 #include "S7EditorFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void fillKeepsTheSelectionAndTheCurrentCell();
     void ctrlArrowsGoToTheFilledEnds();
     void findMovesToEachMatch();
+    void replaceChangesMatchesInOneStep();
     void deleteEmptiesTheSelection();
     void importFillsTheGridAsOneStep();
     void importAsksBeforeItReplacesRules_data();
@@ -456,6 +459,99 @@ void TestS7Bulk::findMovesToEachMatch()
     QCOMPARE(editor.currentRow(Write), 1);
     QCOMPARE(editor.currentColumn(Write), editor.list(Write).columnOf(S7Field::Mnemonic));
     QCOMPARE(count->text(), QStringLiteral("1 / 1"));
+}
+
+// Find and replace with the keys and the mouse: Ctrl+H, the texts typed,
+// Replace All over the list or the selection as one step of Undo, letter
+// case and whole cells, a list cell that refuses the text, Replace one by one.
+void TestS7Bulk::replaceChangesMatchesInOneStep()
+{
+    Editor editor;
+    editor.writeFile(protocolFile({ruleRow(Read, {{"PLC_Address", "10.0.0.1"}, {"Mnemonic", "Line 1 pump"}}),
+                                   ruleRow(Read, {{"PLC_Address", "10.0.0.1"}, {"Mnemonic", "line 1 valve"}}),
+                                   ruleRow(Read, {{"PLC_Address", "10.0.0.2"}, {"Mnemonic", "Line 2"}})},
+                                  {}));
+    QVERIFY(editor.open());
+    auto* bar = editor.window->findChild<S7FindBar*>(QStringLiteral("P_Find"));
+    auto* replaceEdit = bar->findChild<QLineEdit*>(QStringLiteral("E_Replace"));
+    auto* replaceAll = bar->findChild<QPushButton*>(QStringLiteral("Btn_Replace_All"));
+    auto* note = editor.window->findChild<QLabel*>(QStringLiteral("L_Note"));
+    const auto tick = [](QCheckBox* box) {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    };
+    const auto replaceWith = [&](const QString& text) {
+        QTest::mouseClick(replaceEdit, Qt::LeftButton);
+        replaceEdit->selectAll();
+        typeKeys(text);
+    };
+    const auto find = [&](const QString& text) {
+        QTest::mouseClick(bar->edit(), Qt::LeftButton);
+        bar->edit()->selectAll();
+        typeKeys(text);
+    };
+    const auto addresses = [&] {
+        return QStringList{editor.text(Read, 1, S7Field::PLC_Address), editor.text(Read, 2, S7Field::PLC_Address),
+                           editor.text(Read, 3, S7Field::PLC_Address)};
+    };
+
+    editor.clickCell(Read, 1, S7Field::PLC_Port);
+    press(Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QVERIFY(replaceEdit->isVisible());
+    QCOMPARE(QApplication::focusWidget(), bar->edit());
+    typeKeys(QStringLiteral("10.0.0.1"));
+    replaceWith(QStringLiteral("10.0.1.1"));
+    QTest::mouseClick(replaceAll, Qt::LeftButton);
+    QCOMPARE(addresses(), QStringList({"10.0.1.1", "10.0.1.1", "10.0.0.2"}));
+    QCOMPARE(note->text(), QStringLiteral("2 cells changed."));
+    // One step of Undo takes all of it back.
+    editor.view(Read)->setFocus();
+    press(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(addresses(), QStringList({"10.0.0.1", "10.0.0.1", "10.0.0.2"}));
+
+    // Part of a cell, in the letter case typed.
+    tick(bar->findChild<QCheckBox*>(QStringLiteral("CB_Match_Case")));
+    find(QStringLiteral("Line 1"));
+    replaceWith(QStringLiteral("Line 9"));
+    QTest::mouseClick(replaceAll, Qt::LeftButton);
+    QCOMPARE(editor.text(Read, 1, S7Field::Mnemonic), QStringLiteral("Line 9 pump"));
+    QCOMPARE(editor.text(Read, 2, S7Field::Mnemonic), QStringLiteral("line 1 valve"));
+
+    // A list cell takes only a text of its list: refused, with row, column
+    // and text, and nothing changes.
+    tick(bar->findChild<QCheckBox*>(QStringLiteral("CB_Whole_Cell")));
+    find(QStringLiteral("Word"));
+    replaceWith(QStringLiteral("Wort"));
+    QTest::mouseClick(replaceAll, Qt::LeftButton);
+    QCOMPARE(editor.messages.messages.size(), 1);
+    QVERIFY2(editor.messageTexts().first().contains(QStringLiteral("\"Wort\"")),
+             qPrintable(editor.messageTexts().first()));
+    QVERIFY(editor.messageTexts().first().contains(QStringLiteral("1")));
+    QCOMPARE(editor.text(Read, 1, S7Field::Data_Type), QStringLiteral("Word"));
+    QCOMPARE(editor.text(Read, 3, S7Field::Data_Type), QStringLiteral("Word"));
+    replaceWith(QStringLiteral("DWord"));
+    QTest::mouseClick(replaceAll, Qt::LeftButton);
+    QCOMPARE(editor.text(Read, 3, S7Field::Data_Type), QStringLiteral("DWord"));
+    QCOMPARE(note->text(), QStringLiteral("3 cells changed."));
+
+    // Within the selection only: rows 2 and 3 of the address column,
+    // selected once the texts are typed (typing in the bar goes to a match).
+    tick(bar->findChild<QCheckBox*>(QStringLiteral("CB_Whole_Cell")));
+    find(QStringLiteral("10.0.0"));
+    replaceWith(QStringLiteral("172.16.0"));
+    editor.clickCell(Read, 2, S7Field::PLC_Address);
+    QTest::mouseClick(editor.view(Read)->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      editor.cellCentre(Read, 3, S7Field::PLC_Address));
+    QTest::mouseClick(replaceAll, Qt::LeftButton);
+    QCOMPARE(addresses(), QStringList({"10.0.0.1", "172.16.0.1", "172.16.0.2"}));
+
+    // Replace, one match at a time: Enter in the replacement replaces the
+    // current match and goes to the next.
+    find(QStringLiteral("172.16.0.2"));
+    QCOMPARE(editor.currentRow(Read), 3);
+    replaceWith(QStringLiteral("10.0.0.3"));
+    press(Qt::Key_Return);
+    QCOMPARE(addresses(), QStringList({"10.0.0.1", "172.16.0.1", "10.0.0.3"}));
 }
 
 void TestS7Bulk::deleteEmptiesTheSelection()
