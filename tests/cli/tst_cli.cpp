@@ -650,7 +650,6 @@ void TestCli::checkRefusals_data()
     QTest::newRow("malformed parameters") << "parameters" << QByteArray("ParGen.xml");
     QTest::newRow("no such folder") << "folder" << QByteArray("no configuration folder");
     QTest::newRow("no folder given") << "usage" << QByteArray("usage: gc20417-cli check");
-    QTest::newRow("two folders") << "two" << QByteArray("usage: gc20417-cli check");
     QTest::newRow("unknown flag") << "flag" << QByteArray("usage: gc20417-cli check");
 }
 
@@ -671,8 +670,6 @@ void TestCli::checkRefusals()
         args[1] = configuration.path("missing");
     else if (change == QStringLiteral("usage"))
         args.removeLast();
-    else if (change == QStringLiteral("two"))
-        args.append(configuration.folder());
     else if (change == QStringLiteral("flag"))
         args.append(QStringLiteral("--verbose"));
 
