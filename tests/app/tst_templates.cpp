@@ -9,6 +9,7 @@
 #include "lang/TextTable.h"
 
 #include "CliRun.h"
+#include "RuleFixture.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
@@ -25,31 +26,7 @@ namespace {
 // A rule that passes every check, at address, with its Mnemonic.
 void setRule(S7RuleList& list, int row, const QString& address, const QString& mnemonic = QString())
 {
-    const std::pair<S7Field, const char*> fields[] = {
-        {S7Field::Enable, "Y"},
-        {S7Field::PLC_Port, "102"},
-        {S7Field::PLC_Type, "S71200"},
-        {S7Field::Rack, "0"},
-        {S7Field::Slot, "1"},
-        {S7Field::Data_Type, "Word"},
-        {S7Field::Data_Identifier, "DB"},
-        {S7Field::DB_Number, "5"},
-        {S7Field::PLC_Area, "Inputs (I)"},
-        {S7Field::PLC_Add, "20"},
-        {S7Field::PLC_Bit, "0"},
-        {S7Field::PollTime, "1000"},
-        {S7Field::OnChange, "N"},
-        {S7Field::OnCMD, "N"},
-        {S7Field::Bit, "0"},
-        {S7Field::Swap, "N"},
-        {S7Field::SwapWord, "N"},
-    };
-    for (const auto& [field, text] : fields)
-        if (list.columnOf(field) >= 0)
-            list.setField(row, field, QString::fromLatin1(text));
-    list.setField(row, S7Field::PLC_Address, address);
-    list.setField(row, S7Field::Position, QString::number(row * 2));
-    list.setField(row, S7Field::Mnemonic, mnemonic);
+    setValidRule(list, row, {{S7Field::PLC_Address, address}, {S7Field::Mnemonic, mnemonic}});
 }
 
 // Press 1: the converter at 192.168.0.10 (the defaults), PLCs 10.0.0.1

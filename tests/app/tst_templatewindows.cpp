@@ -11,6 +11,7 @@
 
 #include "FakeMessageService.h"
 #include "GuiTestSupport.h"
+#include "RuleFixture.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
@@ -43,27 +44,9 @@ void makePress(const QString& folder)
     parameters.Eth_Conn_Device_Name = QStringLiteral("Press 1");
     QVERIFY(SaveParGen(parameters, parGenPath(folder)));
     S7ProtocolModel rules;
-    int row = 0;
-    for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.1"}) {
-        S7RuleList& list = row < 2 ? rules.readList() : rules.writeList();
-        const int at = row < 2 ? row + 1 : 1;
-        const std::pair<S7Field, QString> fields[] = {
-            {S7Field::Enable, "Y"},       {S7Field::PLC_Address, address},
-            {S7Field::PLC_Port, "102"},   {S7Field::PLC_Type, "S71200"},
-            {S7Field::Rack, "0"},         {S7Field::Slot, "1"},
-            {S7Field::Data_Type, "Word"}, {S7Field::Data_Identifier, "DB"},
-            {S7Field::DB_Number, "5"},    {S7Field::PLC_Area, "Inputs (I)"},
-            {S7Field::PLC_Add, "20"},     {S7Field::PLC_Bit, "0"},
-            {S7Field::PollTime, "1000"},  {S7Field::OnChange, "N"},
-            {S7Field::OnCMD, "N"},        {S7Field::Position, QString::number(at * 2)},
-            {S7Field::Bit, "0"},          {S7Field::Swap, "N"},
-            {S7Field::SwapWord, "N"},
-        };
-        for (const auto& [field, text] : fields)
-            if (list.columnOf(field) >= 0)
-                list.setField(at, field, text);
-        ++row;
-    }
+    setValidRule(rules.readList(), 1, {{S7Field::PLC_Address, QStringLiteral("10.0.0.1")}});
+    setValidRule(rules.readList(), 2, {{S7Field::PLC_Address, QStringLiteral("10.0.0.2")}});
+    setValidRule(rules.writeList(), 1, {{S7Field::PLC_Address, QStringLiteral("10.0.0.1")}});
     QVERIFY(rules.Save(s7ProtocolPath(folder)));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RuleFixture.h"
 #include "lang/TextTable.h"
 #include "s7access/S7ProtocolModel.h"
 
@@ -88,33 +89,20 @@ private:
 inline void setRule(S7RuleList& list, int row, int port, const QString& type, int byte, int db = 10,
                     const std::map<S7Field, QString>& extra = {})
 {
-    const std::map<S7Field, QString> fields = {
-        {S7Field::Enable, QStringLiteral("Y")},
+    std::map<S7Field, QString> fields = {
         {S7Field::PLC_Address, QStringLiteral("127.0.0.1")},
         {S7Field::PLC_Port, QString::number(port)},
-        {S7Field::PLC_Type, QStringLiteral("S71200")},
-        {S7Field::Rack, QStringLiteral("0")},
-        {S7Field::Slot, QStringLiteral("1")},
         {S7Field::Data_Type, type},
         {S7Field::String_Len, QStringLiteral("10")},
         {S7Field::Data_Identifier, db >= 0 ? QStringLiteral("DB") : QStringLiteral("OB")},
         {S7Field::DB_Number, QString::number(db >= 0 ? db : 0)},
         {S7Field::PLC_Area, QStringLiteral("Flags (M) (Merker)")},
         {S7Field::PLC_Add, QString::number(byte)},
-        {S7Field::PLC_Bit, QStringLiteral("0")},
-        {S7Field::PollTime, QStringLiteral("1000")},
-        {S7Field::OnChange, QStringLiteral("N")},
-        {S7Field::OnCMD, QStringLiteral("N")},
         {S7Field::Position, QString::number(row)},
-        {S7Field::Bit, QStringLiteral("0")},
-        {S7Field::Swap, QStringLiteral("N")},
-        {S7Field::SwapWord, QStringLiteral("N")},
     };
-    for (const auto& [field, text] : fields)
-        if (list.columnOf(field) >= 0)
-            list.setField(row, field, text);
     for (const auto& [field, text] : extra)
-        list.setField(row, field, text);
+        fields[field] = text;
+    testsupport::setValidRule(list, row, fields);
 }
 
 inline TextTable englishTexts()
