@@ -504,6 +504,9 @@ void TestS7Bulk::replaceChangesMatchesInOneStep()
     QTest::mouseClick(replaceAll, Qt::LeftButton);
     QCOMPARE(addresses(), QStringList({"10.0.1.1", "10.0.1.1", "10.0.0.2"}));
     QCOMPARE(note->text(), QStringLiteral("2 cells changed."));
+    // To look at the bar: GC_SCREENSHOT_DIR=folder keeps a picture of it.
+    if (const QString pictures = qEnvironmentVariable("GC_SCREENSHOT_DIR"); !pictures.isEmpty())
+        editor.window->grab().save(QDir(pictures).filePath(QStringLiteral("replace.png")));
     // One step of Undo takes all of it back.
     editor.view(Read)->setFocus();
     press(Qt::Key_Z, Qt::ControlModifier);
