@@ -56,8 +56,10 @@ void typeIntoCell(QTableWidget* table, int row, int column, const QString& text)
 {
     const QRect cell = table->visualItemRect(table->item(row, column));
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    // The cell's editor opens and takes the focus once the events are handled.
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != table &&
+                QApplication::focusWidget()->parentWidget() == table->viewport());
     QWidget* editor = QApplication::focusWidget();
-    QVERIFY(editor && editor != table);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
 }
