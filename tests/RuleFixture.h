@@ -1,7 +1,12 @@
 #pragma once
 
+#include "app/SharedState.h"
+#include "common/Paths.h"
+#include "params/ParGenModel.h"
+#include "s7access/S7ProtocolModel.h"
 #include "s7access/S7RuleList.h"
 
+#include <QDir>
 #include <QString>
 
 #include <map>
@@ -42,6 +47,14 @@ inline void setValidRule(S7RuleList& list, int row, const std::map<S7Field, QStr
         const auto changed = changes.find(field);
         list.setField(row, field, changed == changes.end() ? text : changed->second);
     }
+}
+
+// A configuration folder with its bin, holding these parameters and rules as
+// the editors save them.
+inline bool writeConfiguration(const QString& folder, const ParGenModel& parameters, S7ProtocolModel& rules)
+{
+    return QDir().mkpath(joinPath(folder, QStringLiteral("bin"))) && SaveParGen(parameters, parGenPath(folder)) &&
+           rules.Save(s7ProtocolPath(folder));
 }
 
 } // namespace testsupport

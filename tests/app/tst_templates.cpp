@@ -34,16 +34,14 @@ void setRule(S7RuleList& list, int row, const QString& address, const QString& m
 // list) and 10.0.0.2, a Mnemonic that names 10.0.0.1.
 void makePress(const QString& folder)
 {
-    QVERIFY(QDir().mkpath(joinPath(folder, QStringLiteral("bin"))));
     ParGenModel parameters;
     parameters.Eth_Conn_Device_Name = QStringLiteral("Press 1");
-    QVERIFY(SaveParGen(parameters, parGenPath(folder)));
     S7ProtocolModel rules;
     setRule(rules.readList(), 1, QStringLiteral("10.0.0.1"), QStringLiteral("from 10.0.0.1"));
     setRule(rules.readList(), 2, QStringLiteral(" 10.0.0.1"));
     setRule(rules.readList(), 3, QStringLiteral("10.0.0.2"));
     setRule(rules.writeList(), 1, QStringLiteral("10.0.0.1"));
-    QVERIFY(rules.Save(s7ProtocolPath(folder)));
+    QVERIFY(writeConfiguration(folder, parameters, rules));
 }
 
 QJsonArray jsonChanges(const Run& run)

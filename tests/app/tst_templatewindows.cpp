@@ -39,15 +39,13 @@ void keepPicture(QWidget* window, const char* name)
 // the PLC 10.0.0.1 and one on 10.0.0.2.
 void makePress(const QString& folder)
 {
-    QVERIFY(QDir().mkpath(joinPath(folder, QStringLiteral("bin"))));
     ParGenModel parameters;
     parameters.Eth_Conn_Device_Name = QStringLiteral("Press 1");
-    QVERIFY(SaveParGen(parameters, parGenPath(folder)));
     S7ProtocolModel rules;
     setValidRule(rules.readList(), 1, {{S7Field::PLC_Address, QStringLiteral("10.0.0.1")}});
     setValidRule(rules.readList(), 2, {{S7Field::PLC_Address, QStringLiteral("10.0.0.2")}});
     setValidRule(rules.writeList(), 1, {{S7Field::PLC_Address, QStringLiteral("10.0.0.1")}});
-    QVERIFY(rules.Save(s7ProtocolPath(folder)));
+    QVERIFY(writeConfiguration(folder, parameters, rules));
 }
 
 // Types text into a cell of the table, as a user does: a double click, the
