@@ -24,16 +24,6 @@ constexpr int Text_No_Parent = 1794;      // The folder %1 does not exist.
 constexpr int Text_Not_Written = 1795;    // The new configuration could not be written: %1
 constexpr int Text_Name_Too_Long = 1796;  // The device name may have at most %1 characters.
 
-// The longest device name the Set Communication window lets one type.
-int deviceNameLength()
-{
-    for (const ParGenPanel& panel : ParGen_Panels)
-        for (const ParGenRow& row : panel.rows)
-            if (row.field == parGenFieldName(&ParGenModel::Eth_Conn_Device_Name))
-                return row.maxLength;
-    return 0;
-}
-
 // The converter's own addresses: four octet fields each. Subnet masks are
 // no addresses of a machine and stay out.
 constexpr std::array<QStringView, 6> Own_Address_Stems = {u"Ethernet_IP",          u"Ethernet_GAT",
@@ -180,6 +170,15 @@ DuplicateResult duplicateConfiguration(const DuplicateRequest& request, const Te
         return refusal(Text_Not_Written, {writeFailureText(written, texts)});
     }
     return {true, 0, {}};
+}
+
+int deviceNameLength()
+{
+    for (const ParGenPanel& panel : ParGen_Panels)
+        for (const ParGenRow& row : panel.rows)
+            if (row.field == parGenFieldName(&ParGenModel::Eth_Conn_Device_Name))
+                return row.maxLength;
+    return 0;
 }
 
 QString describeDuplicateResult(const DuplicateResult& result, const TextTable& texts)

@@ -65,5 +65,9 @@ struct DuplicateResult
 // the editors' savers. Nothing is left behind on a refusal.
 DuplicateResult duplicateConfiguration(const DuplicateRequest& request, const TextTable& texts);
 
+// The longest device name the Set Communication window lets one type, and so
+// the longest a duplicate takes.
+int deviceNameLength();
+
 // The refusal in the table's language.
 QString describeDuplicateResult(const DuplicateResult& result, const TextTable& texts);

@@ -7,7 +7,6 @@
 #include "app/SharedState.h"
 #include "app/UiKit.h"
 #include "common/Paths.h"
-#include "params/ParGenLayout.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +21,7 @@ constexpr int Text_New_Name = 102;
 constexpr int Text_Device_Name = 930;
 constexpr int Text_Ok = 103;
 constexpr int Text_Cancel = 104;
+constexpr int Text_Cannot_Read = 1790;
 constexpr int Text_Title = 1812;
 constexpr int Text_Desc = 1813;
 constexpr int Text_Addresses = 1814;
@@ -58,10 +58,7 @@ TFDuplicate::TFDuplicate(Shared_State& state, MessageService& messages, QWidget*
     L_Device_Name->setObjectName(QStringLiteral("L_Device_Name"));
     E_Device_Name = new QLineEdit(this);
     E_Device_Name->setObjectName(QStringLiteral("E_Device_Name"));
-    for (const ParGenPanel& panel : ParGen_Panels)
-        for (const ParGenRow& row : panel.rows)
-            if (row.field == parGenFieldName(&ParGenModel::Eth_Conn_Device_Name))
-                E_Device_Name->setMaxLength(row.maxLength);
+    E_Device_Name->setMaxLength(deviceNameLength());
     L_Device_Name->setBuddy(E_Device_Name);
 
     L_Addresses = new QLabel(this);
@@ -125,8 +122,9 @@ bool TFDuplicate::FormShow()
     S7ProtocolModel rules;
     const S7LoadResult loaded = rules.Load(m_state.File_S7_Protocol);
     if (!parameters.ok() || !loaded.ok()) {
-        m_messages.showError(this, m_state.Text_Table.text(1790).arg(m_state.Conf_Name,
-                                                                     parameters.ok() ? loaded.error : parameters.error));
+        const DuplicateResult unreadable{
+            false, Text_Cannot_Read, {m_state.Conf_Name, parameters.ok() ? loaded.error : parameters.error}};
+        m_messages.showError(this, describeDuplicateResult(unreadable, m_state.Text_Table));
         return false;
     }
     E_New_Proj->clear();
@@ -166,12 +164,6 @@ void TFDuplicate::Btn_OKClick()
         const QString replacement = SG_Addresses->item(row, Column_New)->text().trimmed();
         if (!replacement.isEmpty())
             request.replacements.push_back({SG_Addresses->item(row, Column_Address)->text(), replacement});
-    }
-    // The name is checked first, as New Configuration checks it; nothing is
-    // made when the name or anything else is refused.
-    if (name.isEmpty() || !isPortableFolderName(name)) {
-        m_messages.showError(this, m_state.Text_Table.text(name.isEmpty() ? 107 : 105));
-        return;
     }
     const DuplicateResult result = duplicateConfiguration(request, m_state.Text_Table);
     if (!result.ok) {
