@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Checks that an installed program keeps its data in the user's folders:
-# installs BUILD_DIR into a temporary prefix, then, as an unprivileged user
-# (nobody, when run as root) with a temporary HOME, compiles a configuration
-# with the command line, writes an update job and starts the configurator
-# offscreen. Nothing may be written under the prefix; the settings, PROJECTS
-# and the job must be in the XDG folders.
+# Checks that an installed program finds its parts and keeps its data in the
+# user's folders: installs BUILD_DIR into a temporary prefix, then, as an
+# unprivileged user (nobody, when run as root) with a temporary HOME,
+# compiles a configuration with the command line, writes a report (the
+# report module), tests a rule on a closed port (snap7), writes an update
+# job, runs the updater on it and starts the configurator offscreen. Nothing
+# may be written under the prefix; the settings, PROJECTS and the job must
+# be in the XDG folders.
 #
 #   scripts/check-install.sh BUILD_DIR
 set -euo pipefail
@@ -16,6 +18,20 @@ trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+# The programs alone in bin; the updater, the modules and the shipped files
+# in their own folders, found from bin (cmake/InstallLayout.cmake).
+[ "$(ls "$prefix/bin")" = "$(printf 'gc20417\ngc20417-cli')" ] || { echo "in bin:" $(ls "$prefix/bin") >&2; exit 1; }
+updater=$(find "$prefix" -path '*/libexec/gc20417/Ethernet_Update')
+modules=$(find "$prefix" -path '*/lib*/gc20417/libsnap7.so' -printf '%h')
+[ -x "$updater" ] && [ -n "$modules" ] || { echo "no updater or modules under $prefix" >&2; exit 1; }
+for module in libgc20417_report.so libgc20417_versioncheck.so; do
+    [ -f "$modules/$module" ] || { echo "missing: $modules/$module" >&2; exit 1; }
+done
+[ -d "$prefix/share/gc20417/LANGUAGE" ] || { echo "no LANGUAGE in $prefix/share/gc20417" >&2; exit 1; }
+if find "$prefix" -name gc20417.portable | grep -q .; then
+    echo "the portable marker was installed" >&2
+    exit 1
+fi
 
 home=$work/home
 mkdir -p "$home" "$work/Press 1" "$work/Press 2"
@@ -43,7 +59,12 @@ listing() { (cd "$prefix" && find . -printf '%p %s %T@\n' | sort); }
 before=$(listing)
 
 run "$prefix/bin/gc20417-cli" compile "$work/Press 1"
+run "$prefix/bin/gc20417-cli" report "$work/Press 1" --output "$work/Press 1/report.html"
+grep -q "<svg" "$work/Press 1/report.html" || { echo "the report has no data map" >&2; exit 1; }
 run "$prefix/bin/gc20417-cli" job "$work/Press 1" --ip 127.0.0.1 --option 2 --read-back 0
+# The updater as the configurator starts it: from its own folder, given the
+# user's data folder.
+run "$updater" "$home/.local/share/gc20417"
 tested=$(run "$prefix/bin/gc20417-cli" plc-test "$work/Press 2" --timeout 1000 2>&1 || true)
 grep -q "connection refused by 127.0.0.1:1" <<<"$tested" || { echo "plc-test: $tested" >&2; exit 1; }
 status=0

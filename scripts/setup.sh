@@ -6,11 +6,18 @@ GC_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libpugixml-dev
     fonts-dejavu-core xvfb xauth poppler-utils openssl
+    bash-completion groff-base man-db
 )
 
 # What the fuzz build adds (fuzz/run.sh): clang with its sanitizer and
 # libFuzzer runtimes.
 GC_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# What the Debian package adds (scripts/package-deb.sh, scripts/check-deb.sh):
+# dpkg-shlibdeps and file, with which CPack works out the package's
+# dependencies; the validators of the desktop entry and the AppStream data;
+# lintian; and mmdebstrap for the installation in a fresh Debian.
+GC_DEB_PACKAGES=(dpkg-dev file desktop-file-utils appstream lintian mmdebstrap)
 
 # gc_install_packages [PACKAGE...]: installs those of the packages (by
 # default GC_PACKAGES) that are missing. snap7's sources come through npm

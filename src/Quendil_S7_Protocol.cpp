@@ -5,6 +5,7 @@
 #include "lang/TextTable.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +15,10 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("gc20417"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("gc20417.github.io"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.gc20417.Configurator"));
+    QIcon icon;
+    for (const char* size : {"48x48", "256x256"})
+        icon.addFile(QStringLiteral(":/icons/%1/io.github.gc20417.Configurator.png").arg(QLatin1String(size)));
+    QApplication::setWindowIcon(icon);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QString optionError;

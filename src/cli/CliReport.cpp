@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "platform/Installation.h"
 #include "report/ReportCommand.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ int runReportCommand(int argc, char* argv[])
         QCoreApplication probe(argc, argv);
         programFolder = QCoreApplication::applicationDirPath();
     }
-    QLibrary module(QDir(programFolder).filePath(QString::fromLatin1(Report_Module_Name)));
+    QLibrary module(QDir(platform::moduleFolder(programFolder)).filePath(QString::fromLatin1(Report_Module_Name)));
     auto reportMain = reinterpret_cast<ReportMainFunction>(module.resolve(Report_Entry_Point));
     if (!reportMain) {
         std::fprintf(stderr, "gc20417-cli: cannot load the report module: %s\n", qUtf8Printable(module.errorString()));

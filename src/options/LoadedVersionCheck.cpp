@@ -1,5 +1,7 @@
 #include "options/LoadedVersionCheck.h"
 
+#include "platform/Installation.h"
+
 #include <QDir>
 #include <QLibrary>
 #include <QTimer>
@@ -19,7 +21,7 @@ VersionCheck* LoadedVersionCheck::loadedCheck()
     if (m_loadTried)
         return m_check.get();
     m_loadTried = true;
-    QLibrary module(QDir(m_programFolder).filePath(QString::fromLatin1(Module_Name)));
+    QLibrary module(QDir(platform::moduleFolder(m_programFolder)).filePath(QString::fromLatin1(Module_Name)));
     auto create = reinterpret_cast<CreateVersionCheckFunction>(module.resolve(Entry_Point));
     if (!create) {
         m_loadError = module.errorString();

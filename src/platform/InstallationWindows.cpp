@@ -7,4 +7,14 @@ QString installedDataFolder(const QString& programFolder)
     return programFolder;
 }
 
+QString moduleFolder(const QString& programFolder)
+{
+    return programFolder;
+}
+
+QString helperProgramFolder(const QString& programFolder)
+{
+    return programFolder;
+}
+
 } // namespace platform

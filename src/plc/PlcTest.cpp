@@ -1,6 +1,7 @@
 #include "plc/PlcTest.h"
 
 #include "plc/PlcTexts.h"
+#include "platform/Installation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -318,7 +319,7 @@ PlcTestRun::PlcTestRun(PlcTestPlan plan, PlcTestOptions options) : m_shared(std:
     m_shared->plan = std::move(plan);
     m_shared->options = std::move(options);
     if (m_shared->options.libraryFolder.isEmpty())
-        m_shared->options.libraryFolder = QCoreApplication::applicationDirPath();
+        m_shared->options.libraryFolder = platform::moduleFolder(QCoreApplication::applicationDirPath());
 }
 
 PlcTestRun::~PlcTestRun()

@@ -26,7 +26,7 @@ struct PlcTestOptions
 
     // How long to wait for each PLC to take the connection and for each answer.
     int timeLimitMs = Default_Time_Limit_Ms;
-    // Where snap7 lies; the program's own folder when empty.
+    // Where snap7 lies; when empty, where the program keeps its modules.
     QString libraryFolder;
 };
 

@@ -3,6 +3,7 @@
 #include "common/Paths.h"
 #include "common/XmlDom.h"
 #include "image/Compile.h"
+#include "platform/Installation.h"
 
 #include <QDir>
 
@@ -56,10 +57,11 @@ QString jobFilePath(const QString& progFolder)
 
 QString updaterProgramPath(const QString& progFolder)
 {
+    const QString folder = platform::helperProgramFolder(progFolder);
 #ifdef Q_OS_WIN
-    return joinPath(progFolder, QStringLiteral("Ethernet_Update.exe"));
+    return joinPath(folder, QStringLiteral("Ethernet_Update.exe"));
 #else
-    return joinPath(progFolder, QStringLiteral("Ethernet_Update"));
+    return joinPath(folder, QStringLiteral("Ethernet_Update"));
 #endif
 }
 

@@ -23,7 +23,8 @@ struct UpdateJob
 // <jobFolder>/Ethernet_Update.xml
 QString jobFilePath(const QString& jobFolder);
 
-// The external updater beside the configurator.
+// The external updater: beside the configurator, or where an installed
+// program keeps its helper programs (platform/Installation.h).
 QString updaterProgramPath(const QString& progFolder);
 
 // The updater's command line: the folder of the job (and of its log), as one

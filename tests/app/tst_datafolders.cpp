@@ -3,6 +3,7 @@
 #include "app/SharedState.h"
 #include "app/StartUp.h"
 #include "common/Paths.h"
+#include "platform/Installation.h"
 #include "update/JobFile.h"
 #include "update/UpdaterEnd.h"
 
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void shippedFilesComeFromTheUserFirst();
     void aStartPerUserWritesNothingBesideTheProgram();
     void theCommandLineAndTheUpdaterUseTheUsersFolder();
+    void theInstalledPartsAreFoundFromTheProgramsFolder();
 };
 
 void TestDataFolders::theRuleDecides_data()
@@ -316,6 +318,40 @@ void TestDataFolders::theCommandLineAndTheUpdaterUseTheUsersFolder()
     QStringList programs{QFileInfo(cli).fileName(), QFileInfo(updater).fileName()};
     programs.sort();
     QCOMPARE(filesBelow(m_program), programs);
+}
+
+void TestDataFolders::theInstalledPartsAreFoundFromTheProgramsFolder()
+{
+    // A build folder, or one copied from it: everything beside the programs.
+    QCOMPARE(platform::moduleFolder(m_program), m_program);
+    QCOMPARE(platform::helperProgramFolder(m_program), m_program);
+    QCOMPARE(QFileInfo(updaterProgramPath(m_program)).path(), m_program);
+#ifdef Q_OS_WIN
+    // Windows keeps the installed program in one folder as well.
+    QCOMPARE(platform::installedDataFolder(m_program), m_program);
+#else
+    // Installed: <prefix>/bin beside <prefix>/lib/.../gc20417,
+    // <prefix>/libexec/gc20417 and <prefix>/share/gc20417, wherever the
+    // prefix is.
+    const auto installed = [&](const char* relative) {
+        return QDir::cleanPath(m_program + u'/' + QString::fromUtf8(relative));
+    };
+    const QString modules = installed(GC_RELATIVE_MODULEDIR);
+    const QString helpers = installed(GC_RELATIVE_HELPERDIR);
+    QVERIFY(modules.startsWith(m_dir.path() + u'/') && modules.endsWith(QStringLiteral("/gc20417")));
+    QVERIFY(helpers.startsWith(m_dir.path() + u'/') && helpers.endsWith(QStringLiteral("/gc20417")));
+    QCOMPARE(platform::installedDataFolder(m_program), m_dir.filePath(QStringLiteral("share/gc20417")));
+    QVERIFY(QDir().mkpath(modules));
+    QCOMPARE(platform::moduleFolder(m_program), modules);
+    QCOMPARE(platform::helperProgramFolder(m_program), m_program);
+    QVERIFY(QDir().mkpath(helpers));
+    QCOMPARE(platform::helperProgramFolder(m_program), helpers);
+    QCOMPARE(updaterProgramPath(m_program), joinPath(helpers, QStringLiteral("Ethernet_Update")));
+    // A file of that name is no installed folder.
+    QVERIFY(QDir(modules).removeRecursively());
+    makeFile(modules);
+    QCOMPARE(platform::moduleFolder(m_program), m_program);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDataFolders)
