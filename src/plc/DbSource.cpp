@@ -83,8 +83,11 @@ public:
                 ++end;
             if (end >= m_source.size() || m_source[end] != u'"')
                 refuse(Text_Db_Unclosed, {QStringLiteral("\"")});
-            token.kind = Token::Kind::Quoted;
-            token.text = m_source.mid(m_position + 1, end - m_position - 1);
+            // No name is empty: "" is a symbol, refused wherever a name is due
+            // (an element without a name would have no path to show).
+            token.kind = end == m_position + 1 ? Token::Kind::Symbol : Token::Kind::Quoted;
+            token.text = token.kind == Token::Kind::Symbol ? m_source.mid(m_position, 2)
+                                                           : m_source.mid(m_position + 1, end - m_position - 1);
             m_position = end + 1;
         } else if (c == u'\'') {
             // $ escapes the character after it ($' is a quote, $$ a dollar).

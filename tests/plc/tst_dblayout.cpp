@@ -292,6 +292,12 @@ void TestDbLayout::refusalsNameFileAndLine_data()
     QTest::newRow("an open comment") << QByteArray("DATA_BLOCK \"D\"\n(* no end\n\nSTRUCT\n")
                                      << "source1.db, line 2: (* is not closed";
     QTest::newRow("an open name") << QByteArray("DATA_BLOCK \"D\nSTRUCT\n") << "source1.db, line 1: \" is not closed";
+    QTest::newRow("an element without a name") << block("   \"\" : Int;\n")
+                                               << "source1.db, line 6: expected END_STRUCT, found \"\"";
+    QTest::newRow("a data type without a name") << block("   a : \"\";\n")
+                                                << "source1.db, line 6: expected BOOL, INT, STRUCT, ARRAY";
+    QTest::newRow("a block without a name") << QByteArray("DATA_BLOCK \"\"\nSTRUCT\n a : Int;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n")
+                                            << "source1.db, line 1: expected \"";
     QTest::newRow("bounds the wrong way")
         << block("   a : Array[5..1] of Int;\n") << "source1.db, line 6: the array bounds 5..1 are not valid";
     QTest::newRow("a string of 0") << block("   s : String[0];\n")
