@@ -14,10 +14,12 @@ int main(int argc, char* argv[])
     // that they find the same folders of the user's.
     QCoreApplication::setApplicationName(QStringLiteral("gc20417"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("gc20417.github.io"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.gc20417.Configurator"));
+    // The desktop entry's name, which is also its icon's (packaging/linux).
+    const QString appId = QStringLiteral("io.github.gc20417.Configurator");
+    QGuiApplication::setDesktopFileName(appId);
     QIcon icon;
     for (const char* size : {"48x48", "256x256"})
-        icon.addFile(QStringLiteral(":/icons/%1/io.github.gc20417.Configurator.png").arg(QLatin1String(size)));
+        icon.addFile(QStringLiteral(":/icons/%1/%2.png").arg(QLatin1String(size), appId));
     QApplication::setWindowIcon(icon);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
